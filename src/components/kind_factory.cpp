@@ -1,0 +1,61 @@
+// The classes made for each component kind, by the creating commands and
+// functions and when a saved game is loaded. A kind that has no class yet
+// makes nothing.
+#include "components/base_list.hpp"
+#include "components/box.hpp"
+#include "components/cabinet.hpp"
+
+namespace mivo {
+
+namespace {
+
+using Maker = std::unique_ptr<TMivoComponent> (*)(TMivoBaseList*);
+
+template <class T>
+std::unique_ptr<TMivoComponent> Make(TMivoBaseList* world) {
+    return std::make_unique<T>(world);
+}
+
+constexpr Maker kMakers[kComponentKinds] = {
+    nullptr,             // LT_NONE
+    nullptr,             // LT_AUDIO: no class answers it
+    Make<TMivoBox>,      // LT_BOX
+    nullptr,             // LT_BUTTON
+    nullptr,             // LT_CINEMA
+    nullptr,             // LT_EDIT
+    nullptr,             // LT_FIRE
+    nullptr,             // LT_HTTP
+    nullptr,             // LT_IMAGES
+    nullptr,             // LT_LABEL
+    nullptr,             // LT_MAP: no class answers it
+    nullptr,             // LT_MEMO
+    nullptr,             // LT_MENU
+    nullptr,             // LT_MES
+    nullptr,             // LT_PARTICLE
+    nullptr,             // LT_TIMER
+    nullptr,             // LT_VIDEO
+    nullptr,             // LT_SOUND
+    nullptr,             // LT_MAPIMG
+    nullptr,             // LT_WAVE
+    nullptr,             // LT_TILE
+    nullptr,             // LT_SLIDER
+    nullptr,             // LT_SCROLLBAR
+    nullptr,             // LT_GAUGE
+    nullptr,             // LT_CGLABEL
+    nullptr,             // LT_PREVMENU
+    nullptr,             // LT_PROPMOTION
+    Make<TMivoCabinet>,  // LT_CABINET
+};
+
+}  // namespace
+
+TMivoComponent* TMivoBaseList::CreateByKind(int kind) {
+    kind &= 0x7F;
+    if (kind >= kComponentKinds || !kMakers[kind]) return nullptr;
+    std::unique_ptr<TMivoComponent> obj = kMakers[kind](this);
+    TMivoComponent* raw = obj.get();
+    Adopt(std::move(obj));
+    return raw;
+}
+
+}  // namespace mivo

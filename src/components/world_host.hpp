@@ -1,0 +1,37 @@
+#pragma once
+// What a component world needs from the running player: the frame time, the
+// mouse cursor of the window, the game-wide default cursor, the sound
+// switch, the screen's bit count and tracing. A world without a
+// host (tools, tests, a cinema's own world) gets the quiet defaults.
+#include <cstdint>
+#include <string>
+
+namespace mivo {
+
+class TWorldHost {
+public:
+    virtual ~TWorldHost() = default;
+
+    // Milliseconds of the last frame (key repeat, animations).
+    virtual int32_t LastFrame() const { return 16; }
+    // The game clock.
+    virtual int32_t GameClock() const { return 0; }
+
+    // Shows the cursor of a game file while the pointer is over a component;
+    // an empty name shows the standard arrow. Called only when the cursor
+    // changes.
+    virtual void ShowCursor(const std::string& file) { (void)file; }
+    // The game-wide default cursor file ("@Cursor"); empty for the arrow.
+    virtual std::string DefaultCursor() const { return {}; }
+
+    // Sound and music go on or off.
+    virtual void SoundOnChanged(bool on) { (void)on; }
+
+    // The bit count of the pictures of the world (the screen's).
+    virtual int SurfaceBitCount() const { return 32; }
+
+    virtual bool Tracing() const { return false; }
+    virtual void Trace(const std::string& line) { (void)line; }
+};
+
+}  // namespace mivo

@@ -21,6 +21,15 @@ TMivoBaseList::~TMivoBaseList() { FreeAll(); }
 
 TCustomDIBX& TMivoBaseList::Screen() const { return screen_ ? *screen_ : *world_surface_; }
 
+void TMivoBaseList::SetScreen(TCustomDIBX* screen) {
+    screen_ = screen;
+    if (screen_)
+        world_surface_.reset();
+    else if (!world_surface_)
+        world_surface_ = std::make_unique<TDIBX>(Width, Height, host_->SurfaceBitCount());
+    CurrentBase()->InvalidateAll();
+}
+
 void TMivoBaseList::CreateBases() {
     for (int i = 0; i < 2; ++i) {
         auto b = std::make_unique<TMivoBase>(this);
@@ -406,8 +415,19 @@ bool TMivoBaseList::Update() {
 }
 
 void TMivoBaseList::Draw() {
+    drew_ = !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty();
     bases_[0]->DrawDirty();
     bases_[1]->DrawDirty();
+}
+
+bool TMivoBaseList::Quiet() const {
+    if (drew_ || !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty()) return false;
+    if (EventQueue.Size() != 0 || TransitionKind != 0 || FocusSearchRequested) return false;
+    for (uint8_t held : KeyHeld)
+        if (held) return false;
+    for (const auto& o : registry_)
+        if (o->Animating()) return false;
+    return true;
 }
 
 void TMivoBaseList::ClearDirty() {

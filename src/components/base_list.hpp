@@ -43,6 +43,9 @@ public:
     int32_t GetHeight() const override { return Height; }
     void SetSize(int32_t width, int32_t height);
     TCustomDIBX& Screen() const;
+    // The surface the current base draws onto (the screen manager's), or
+    // null for a world that keeps its own.
+    void SetScreen(TCustomDIBX* screen);
     // The bit count of the world's pictures.
     int SurfaceBitCount() const { return host_->SurfaceBitCount(); }
 
@@ -124,6 +127,10 @@ public:
     void ClearDirty();
     // The areas of the screen changed by the last Draw.
     std::vector<TRect> ScreenChanges() const;
+    // Nothing moves by itself: nothing was drawn by the last frame or waits
+    // to be, no event waits or runs, no key repeats, no transition runs and
+    // no component animates; only input can change the picture.
+    bool Quiet() const;
 
     // Makes base `index` current; with a transition kind (and none running,
     // or with `immediate`) starts a transition between the two. Transitions
@@ -166,6 +173,7 @@ private:
     int32_t update_index_ = 0;
     std::vector<TMivoControl*> right_click_list_;
     TMivoControl* focus_ = nullptr;
+    bool drew_ = false;
 };
 
 }  // namespace mivo

@@ -516,6 +516,11 @@ TMivoControl* TMivoControl::FindFocusTarget() {
 
 bool TMivoControl::GetEventsSuppressed() const { return TMivoComponent::GetEventsSuppressed() || IsInCabinet(); }
 
+bool TMivoControl::Animating() const {
+    if (TMivoComponent::Animating()) return true;
+    return Motion && !Motion->Finished() && !GetAniPaused() && !GetPaused() && !IsInCabinet();
+}
+
 bool TMivoControl::Update() {
     if (!Motion) return false;
     if (!GetAniPaused() && !Motion->Finished()) Motion->Advance(Owner ? Owner->Host().LastFrame() : 16);

@@ -214,6 +214,7 @@ public:
 
     // ---- frame life
     bool Update() override;
+    bool Animating() const override;
     bool GetEventsSuppressed() const override;
 
     // ---- saved record (common fields, then the kind's, then children)

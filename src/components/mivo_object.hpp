@@ -89,6 +89,10 @@ public:
     virtual bool Update() { return false; }
     // True while the object may not raise events.
     virtual bool GetEventsSuppressed() const;
+    // True while the object changes by itself from frame to frame (a motion
+    // plays, idle events fire); a world where nothing animates only changes
+    // through input.
+    virtual bool Animating() const { return !GetOnIdle().empty() && !IsInCabinet(); }
     // True when some ancestor is a cabinet: frozen, no events, no updates.
     virtual bool IsInCabinet() const { return false; }
     // Called by the world just before the object is freed, while the world

@@ -4,7 +4,6 @@
 // suspended machine) is dropped rather than replayed, so the game never jumps.
 #include <cstdint>
 
-#include "core/input_state.hpp"
 
 namespace mivo {
 
@@ -42,7 +41,6 @@ private:
 struct PlayerState {
     GameClock clock;
     bool terminate = false;
-    InputState input;
     bool full_screen = false;
 };
 

@@ -4,6 +4,7 @@
 // the fourth byte 0) by changed rectangles.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mivo {
@@ -41,6 +42,21 @@ struct WindowEvent {
     bool on_screen = true;  // the pointer is over the game picture
 };
 
+// A colour mouse cursor: pixels 0xAARRGGBB, top-down rows, and the point of
+// the picture that is the pointer's position.
+struct CursorImage {
+    int32_t width = 0, height = 0;
+    int32_t hot_x = 0, hot_y = 0;
+    std::vector<uint32_t> argb;
+};
+
+// A cursor as a game gives it: one picture, or the frames of an animated
+// cursor with the steps it shows them in (frame index, milliseconds).
+struct GameCursor {
+    std::vector<CursorImage> frames;
+    std::vector<std::pair<int, int32_t>> steps;
+};
+
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -58,6 +74,9 @@ public:
     virtual void SetTitle(const std::string& utf8) = 0;
     // Moves the pointer to a game-screen position.
     virtual void MoveCursor(int32_t x, int32_t y) = 0;
+    // Shows a cursor of the game over the picture (animated when it has
+    // steps); null for the standard arrow.
+    virtual void SetCursor(const GameCursor* cursor) = 0;
     // The picture as shown in the window (for screenshots of the window).
     virtual bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
 };

@@ -31,23 +31,21 @@ bool TScreenManager::GetMode(int index, DisplayMode& out) const {
     return true;
 }
 
-void TScreenManager::Invalidate(const TRect& r) {
-    TRect c = Intersect(r, TRect{0, 0, width_, height_});
-    if (!c.IsEmpty()) dirty_.push_back(c);
-}
-
-void TScreenManager::Present(IWindow& window) {
-    if (!HasChanges()) return;
+void TScreenManager::Present(IWindow& window, const std::vector<TRect>& changed) {
+    const TRect all{0, 0, width_, height_};
     std::vector<WindowRect> rects;
     if (whole_) {
         rects.push_back({0, 0, width_, height_});
     } else {
-        for (const TRect& r : dirty_) rects.push_back({r.left, r.top, r.right, r.bottom});
+        for (const TRect& r : changed) {
+            TRect c = Intersect(r, all);
+            if (!c.IsEmpty()) rects.push_back({c.left, c.top, c.right, c.bottom});
+        }
     }
+    if (rects.empty()) return;
     ++present_count;
     const TDIBSurface& bmp = screen_->Bitmap();
     window.Present(bmp.Bits(), static_cast<int>(bmp.RowSize()), width_, height_, rects);
-    dirty_.clear();
     whole_ = false;
 }
 

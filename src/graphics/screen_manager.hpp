@@ -29,11 +29,10 @@ public:
     bool GetMode(int index, DisplayMode& out) const;
     int chosen_mode = -1;
 
-    // Changed areas; Present sends them (or everything once) to the window.
-    void Invalidate(const TRect& r);
+    // Sends the changed areas of the screen to the window (everything once
+    // after InvalidateAll, as when the window changed size or mode).
     void InvalidateAll() { whole_ = true; }
-    bool HasChanges() const { return whole_ || !dirty_.empty(); }
-    void Present(IWindow& window);
+    void Present(IWindow& window, const std::vector<TRect>& changed);
 
     int present_count = 0;
     double frame_rate = 0;
@@ -42,7 +41,6 @@ private:
     int32_t width_, height_, pref_width_, pref_height_;
     std::unique_ptr<TDIBX> screen_;
     std::vector<DisplayMode> modes_;
-    std::vector<TRect> dirty_;
     bool whole_ = true;
 };
 

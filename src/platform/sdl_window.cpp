@@ -55,8 +55,31 @@ struct SdlWindow::Impl {
         bool answered = false;
     };
     Box* box = nullptr;
+    // The game's cursor: one SDL cursor per frame, and the steps of an
+    // animated one.
+    std::vector<SDL_Cursor*> cursors;
+    std::vector<std::pair<int, int32_t>> cursor_steps;
+    size_t cursor_step = 0;
+    uint64_t cursor_due = 0;
+
+    void FreeCursors() {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        for (SDL_Cursor* c : cursors)
+            if (c) SDL_FreeCursor(c);
+        cursors.clear();
+        cursor_steps.clear();
+    }
+    // Shows the next frame of an animated cursor when its time has come.
+    void AnimateCursor() {
+        if (cursor_steps.size() < 2 || SDL_GetTicks64() < cursor_due) return;
+        cursor_step = (cursor_step + 1) % cursor_steps.size();
+        const auto& [frame, ms] = cursor_steps[cursor_step];
+        if (frame >= 0 && size_t(frame) < cursors.size() && cursors[size_t(frame)]) SDL_SetCursor(cursors[size_t(frame)]);
+        cursor_due = SDL_GetTicks64() + uint64_t(std::max<int32_t>(ms, 1));
+    }
 
     ~Impl() {
+        FreeCursors();
         gui_renderer.reset();
         if (gui) {
             ImGui::SetCurrentContext(gui);
@@ -203,6 +226,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& opt) {
 
 bool SdlWindow::Poll(WindowEvent& out) {
     Impl& m = *impl_;
+    m.AnimateCursor();
     if (!m.queued.empty()) {
         out = m.queued.front();
         m.queued.erase(m.queued.begin());
@@ -279,6 +303,11 @@ bool SdlWindow::Poll(WindowEvent& out) {
 
 void SdlWindow::Wait(int ms) {
     if (impl_->needs_render) impl_->Render(true);
+    // An animated cursor wakes the loop for its next frame.
+    if (impl_->cursor_steps.size() > 1) {
+        int64_t until = int64_t(impl_->cursor_due) - int64_t(SDL_GetTicks64());
+        ms = static_cast<int>(std::clamp<int64_t>(until, 0, ms));
+    }
     if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
@@ -381,6 +410,25 @@ void SdlWindow::MoveCursor(int32_t x, int32_t y) {
         py = py * wh / oh;
     }
     SDL_WarpMouseInWindow(impl_->window, static_cast<int>(px), static_cast<int>(py));
+}
+
+void SdlWindow::SetCursor(const GameCursor* cursor) {
+    Impl& m = *impl_;
+    m.FreeCursors();
+    if (!cursor || cursor->frames.empty()) return;
+    for (const CursorImage& img : cursor->frames) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(img.argb.data()), img.width, img.height,
+                                                            32, img.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Cursor* c = s ? SDL_CreateColorCursor(s, img.hot_x, img.hot_y) : nullptr;
+        if (s) SDL_FreeSurface(s);
+        m.cursors.push_back(c);
+    }
+    m.cursor_steps = cursor->steps;
+    m.cursor_step = 0;
+    int first = m.cursor_steps.empty() ? 0 : m.cursor_steps[0].first;
+    if (size_t(first) >= m.cursors.size()) first = 0;
+    if (m.cursors[size_t(first)]) SDL_SetCursor(m.cursors[size_t(first)]);
+    if (!m.cursor_steps.empty()) m.cursor_due = SDL_GetTicks64() + uint64_t(std::max<int32_t>(m.cursor_steps[0].second, 1));
 }
 
 std::string SdlWindow::RendererName() const {

@@ -38,6 +38,7 @@ public:
     void SetTitle(const std::string& utf8) override;
     bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height) override;
     void MoveCursor(int32_t x, int32_t y) override;
+    void SetCursor(const GameCursor* cursor) override;
 
     MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,
                    MsgResult headless_answer) override;

@@ -76,7 +76,7 @@ void TStackList::Clear() {
 
 // --- the interpreter ----------------------------------------------------------------------
 
-TCallMan::TCallMan(TEngineHost& host, script::TSysFuncMan& env, TEventQueue& events)
+TCallMan::TCallMan(TEngineHost& host, script::TSysFuncMan& env, TTimerList& events)
     : stack(env.Vars()), host_(host), env_(env), events_(events) {}
 
 TCallMan::~TCallMan() = default;
@@ -158,6 +158,7 @@ void TCallMan::ExecuteOne(bool& yield) {
         return;
     }
     TCommand& cmd = page->At(pc);
+    ++executed_;
     if (host_.Tracing() && &cmd != last_traced_) {
         last_traced_ = &cmd;
         TraceCommand(*page, pc, "");
@@ -234,7 +235,7 @@ bool TCallMan::StartEvent(int32_t at_level) {
     TTimerData* e = events_.FirstWaiting();
     if (!e) return false;
     // 3. "page:label"; a '.' or '\' after the last ':' means there is no label.
-    const std::string& ref = e->page_ref;
+    const std::string& ref = e->PageRef;
     std::vector<size_t> starts;
     for (size_t i = 0; i < ref.size(); i += sjis::CharLen(ref, i)) starts.push_back(i);
     std::string handler = ref, label;
@@ -279,14 +280,29 @@ bool TCallMan::StartEvent(int32_t at_level) {
     if (host_.Tracing()) TraceCommand(*hp, pc, "<Event>");
     // 7. The handler runs.
     started = 0;
-    e->run_level = at_level;
-    args = e->params;
-    sender = e->sender;
+    e->RunLevel = at_level;
+    args = e->Params;
+    sender = e->SenderName();
     mode = 1;
     return true;
 }
 
 bool TCallMan::Step() {
+    const TPage* page0 = page;
+    const int32_t pc0 = pc, mode0 = mode, level0 = level, depth0 = stack.Count();
+    const uint8_t started0 = started;
+    const size_t events0 = events_.Size();
+    const long executed0 = executed_;
+    const uint32_t clock0 = Vars().ClockReads;
+    StepOnce();
+    idle_ = page == page0 && pc == pc0 && mode == mode0 && level == level0 && stack.Count() == depth0 &&
+            started == started0 && events_.Size() == events0 && executed_ - executed0 <= 1;
+    waits_for_input_ = idle_ && Vars().ClockReads == clock0 &&
+                       (!InPage(page, pc) ? stack.Empty() && mode == 0 : started && page->At(pc).WaitsOnlyForInput());
+    return true;
+}
+
+void TCallMan::StepOnce() {
     long passes = 0;
     do {
         if (++passes > kMaxPassesPerStep) break;
@@ -296,7 +312,7 @@ bool TCallMan::Step() {
                 {
                     TPage* before = page;
                     int32_t before_pc = pc;
-                    if (RunOne() == 2 && page == before && pc == before_pc) return true;
+                    if (RunOne() == 2 && page == before && pc == before_pc) return;
                 }
                 break;
             case 1: {
@@ -308,7 +324,7 @@ bool TCallMan::Step() {
                 } else if (r == 2) {
                     level = 2;
                     mode = 2;
-                    return true;
+                    return;
                 } else if (mode != 1) {
                     run_on = 1;
                 }
@@ -330,7 +346,7 @@ bool TCallMan::Step() {
                     if (level <= 2) mode = 2;
                 } else if (r == 2) {
                     mode = 2;
-                    return true;
+                    return;
                 }
                 break;
             }
@@ -347,7 +363,6 @@ bool TCallMan::Step() {
             events_.RemoveStarted();
         }
     } while ((run_on || mode != 0) && !host_.Terminated());
-    return true;
 }
 
 // --- persistent form -------------------------------------------------------------------

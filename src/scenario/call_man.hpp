@@ -10,7 +10,7 @@
 
 #include "data/streams.hpp"
 #include "scenario/engine_host.hpp"
-#include "scenario/event_queue.hpp"
+#include "components/timer_list.hpp"
 #include "scenario/page.hpp"
 #include "script/params.hpp"
 
@@ -62,7 +62,7 @@ class TCallMan {
 public:
     static constexpr size_t kPageCache = 20;
 
-    TCallMan(TEngineHost& host, script::TSysFuncMan& env, TEventQueue& events);
+    TCallMan(TEngineHost& host, script::TSysFuncMan& env, TTimerList& events);
     ~TCallMan();
 
     void Start(std::string_view page_name);
@@ -85,8 +85,14 @@ public:
     TEngineHost& Host() { return host_; }
     script::TSysFuncMan& Env() { return env_; }
     script::TParamCollection& Vars();
-    TEventQueue& Events() { return events_; }
+    TTimerList& Events() { return events_; }
     size_t CachedPages() const { return pages_.size(); }
+    // The last step only waited: no command ran but the current one, which
+    // stayed current, and nothing of the engine's state moved.
+    bool Idle() const { return idle_; }
+    // Idle, and what it waits for is input: a waiting command that only
+    // input ends, or nothing left to run; no clock was read.
+    bool WaitsForInput() const { return waits_for_input_; }
 
     // State (the persistent form saves all of it).
     TPage* page = nullptr;
@@ -103,13 +109,17 @@ private:
     void ExecuteOne(bool& yield);
     int RunOne();
     bool StartEvent(int32_t at_level);
+    void StepOnce();
     void TraceCommand(const TPage& p, int index, const char* prefix);
 
     TEngineHost& host_;
     script::TSysFuncMan& env_;
-    TEventQueue& events_;
+    TTimerList& events_;
     std::list<std::unique_ptr<TPage>> pages_;  // most recently used first
     const TCommand* last_traced_ = nullptr;
+    long executed_ = 0;
+    bool idle_ = false;
+    bool waits_for_input_ = false;
 };
 
 }  // namespace mivo

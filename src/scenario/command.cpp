@@ -4,6 +4,7 @@
 
 #include "data/streams.hpp"
 #include "scenario/call_man.hpp"
+#include "scenario/component_commands.hpp"
 #include "scenario/flow_commands.hpp"
 
 namespace mivo {
@@ -47,6 +48,7 @@ void TCommand::LoadState(TStream& s) { ReadStateTag(s); }
 
 std::unique_ptr<TCommand> CreateCommand(uint8_t raw_code) {
     if (auto flow = CreateFlowCommand(raw_code)) return flow;
+    if (auto component = CreateComponentCommand(raw_code)) return component;
     return std::make_unique<TComPending>(raw_code);
 }
 

@@ -54,6 +54,9 @@ public:
     virtual void LoadState(TStream& s);
     virtual void Abort(TCallMan&) {}
     virtual bool WantsYield() const { return false; }
+    // While it stays current, only input (or events it raises) can end it:
+    // a player may sleep until the next input instead of running frames.
+    virtual bool WaitsOnlyForInput() const { return false; }
 
     // Field access by position in the schema.
     script::TMivoParser* ExprAt(size_t i) const { return fields[i].expr.get(); }

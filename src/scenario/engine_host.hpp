@@ -9,6 +9,7 @@
 namespace mivo {
 
 class TCommand;
+class TMivoBaseList;
 
 class TEngineHost {
 public:
@@ -28,6 +29,8 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(const std::string& line) { (void)line; }
 
+    // The component world the commands act on; null without one.
+    virtual TMivoBaseList* World() { return nullptr; }
     // Whether a component of that full name still exists.
     virtual bool ComponentExists(std::string_view name) { (void)name; return false; }
     // Reset: the component world, the database and the message histories.

@@ -196,6 +196,10 @@ class TComWait : public TCommand {
 public:
     using TCommand::TCommand;
     bool WantsYield() const override { return true; }
+    // A wait without a time whose condition reads only what input changes.
+    bool WaitsOnlyForInput() const override {
+        return remaining_ == 0 && (!ExprAt(0) || script::IsPureExpression(*ExprAt(0)));
+    }
     bool BlocksEvents() const override { return block_events_; }
     void Start(TCallMan& man) override {
         TCustomParam* t = man.Eval(ExprAt(1));

@@ -93,7 +93,7 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
     }
 
     // 9. The interpreter and the start page.
-    callman_ = std::make_unique<TCallMan>(*this, ctx_.funcs, events_);
+    callman_ = std::make_unique<TCallMan>(*this, ctx_.funcs, ctx_.world.EventQueue);
     ctx_.vars.SetHost(this);
     if (!ctx_.files.Exists(setting_.start_page)) {
         ctx_.state.terminate = true;
@@ -248,68 +248,10 @@ void TProject::Unsupported(const TCommand& cmd) {
     if (ctx_.trace) ctx_.trace(std::string("  (") + cmd.Spec().name + " is not supported yet; passed over)");
 }
 
-void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out) {
-    using namespace script;
-    const InputState& in = ctx_.state.input;
-    // Key tables: 256 keys, then the wheel down and up of this frame.
-    auto key_table = [&](const std::array<bool, 256>& keys) {
-        if (element >= 0 && element < 256) return keys[static_cast<size_t>(element)];
-        if (element == 256) return in.wheel_down;
-        if (element == 257) return in.wheel_up;
-        return false;
-    };
-    switch (index) {
-        case SV_LCLICK: out.SetBool(in.left_click); break;
-        case SV_RCLICK: out.SetBool(in.right_click); break;
-        case SV_LPUSH: out.SetBool(in.left_held); break;
-        case SV_RPUSH: out.SetBool(in.right_held); break;
-        case SV_MOUSEX: out.SetInt(in.mouse_x); break;
-        case SV_MOUSEY: out.SetInt(in.mouse_y); break;
-        case SV_KEYPUSH: out.SetBool(key_table(in.key_held)); break;
-        case SV_KEYCLICK: out.SetBool(key_table(in.key_typed)); break;
-        case SV_WHEELDOWN: out.SetBool(in.wheel_down); break;
-        case SV_WHEELUP: out.SetBool(in.wheel_up); break;
-        case SV_FULLSCR: out.SetBool(ctx_.state.full_screen); break;
-        case SV_PARAMCOUNT: out.SetInt(callman_ ? callman_->ArgumentCount() : 0); break;
-        case SV_PARAMSTR: out.SetStr(callman_ ? callman_->Argument(element) : std::string()); break;
-        case SV_SENDER: out.SetStr(callman_ ? callman_->SenderName() : std::string()); break;
-        case SV_SCRWIDTH: out.SetInt(setting_.screen_width); break;
-        case SV_SCRHEIGHT: out.SetInt(setting_.screen_height); break;
-        case SV_TICKCOUNT: out.SetInt(ctx_.state.clock.Now()); break;
-        case SV_UPDATECOUNT: out.SetInt(update_count); break;
-        case SV_TITLE: out.SetStr(setting_.name); break;
-        case SV_STACKCOUNT: out.SetInt(callman_ ? callman_->stack.Count() : 0); break;
-        default: break;
-    }
+bool TProject::ComponentExists(std::string_view name) {
+    return !name.empty() && ctx_.world.FindObject(std::string(name)) != nullptr;
 }
 
-void TProject::WriteSystem(int index, const script::TCustomParam& value) {
-    InputState& in = ctx_.state.input;
-    switch (index) {
-        case script::SV_LCLICK: in.left_click = value.AsBool(); break;  // FALSE consumes a click
-        case script::SV_RCLICK: in.right_click = value.AsBool(); break;
-        case script::SV_MOUSEX:
-        case script::SV_MOUSEY: {
-            // The pointer moves; the other coordinate stays.
-            int32_t x = index == script::SV_MOUSEX ? value.AsInt() : in.mouse_x;
-            int32_t y = index == script::SV_MOUSEY ? value.AsInt() : in.mouse_y;
-            in.mouse_x = x;
-            in.mouse_y = y;
-            if (ctx_.move_cursor) ctx_.move_cursor(x, y);
-            break;
-        }
-        default: break;
-    }
-}
-
-int32_t TProject::SystemCount(int index) {
-    switch (index) {
-        case script::SV_PARAMSTR: return callman_ ? callman_->ArgumentCount() : 0;
-        case script::SV_KEYPUSH:
-        case script::SV_KEYCLICK:
-        case script::SV_KEYREPEAT: return 258;
-        default: return 0;
-    }
-}
+void TProject::ResetWorld() { ctx_.world.Clear(); }
 
 }  // namespace mivo

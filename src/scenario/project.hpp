@@ -11,7 +11,7 @@
 #include "data/vrfiles.hpp"
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
-#include "scenario/event_queue.hpp"
+#include "components/base_list.hpp"
 #include "scenario/project_file.hpp"
 #include "script/script_host.hpp"
 
@@ -22,22 +22,30 @@ class TSysFuncMan;
 
 namespace mivo {
 
+class TScreenManager;
+
+// What scripts may ask of the window; members stay empty without one.
+struct WindowRequests {
+    // Moves the pointer to a game-screen position ("@MouseX", "@MouseY").
+    std::function<void(int32_t, int32_t)> move_cursor;
+    // Window or full screen ("@FullScr").
+    std::function<void(bool)> set_full_screen;
+    // The chosen full-screen mode changed ("@DisplayModeIndex").
+    std::function<void()> apply_display_mode;
+};
+
 struct ProjectContext {
     TVrFileManager& files;
     script::TParamCollection& vars;
     script::TSysFuncMan& funcs;
     IDialogs& dialogs;
     PlayerState& state;
+    TMivoBaseList& world;
     bool has_args = false;      // data folders were named on the command line
     std::string program_dir;    // where install.dat and game.dat are looked for without them
     std::function<void(const std::string&)> trace;  // interpreter trace lines; null when off
     std::function<void()> post_close;                // closes the window
-    // Whether a component of that full name exists (the component world
-    // answers; without one nothing exists).
-    std::function<bool(std::string_view)> component_exists;
-    // Moves the pointer to a game-screen position ("@MouseX", "@MouseY"
-    // written); null without a window.
-    std::function<void(int32_t, int32_t)> move_cursor;
+    WindowRequests window;
 };
 
 class TProject : public TEngineHost, public script::TScriptHost {
@@ -57,7 +65,10 @@ public:
 
     const TProjectSetting& Setting() const { return setting_; }
     TCallMan& CallMan() { return *callman_; }
-    TEventQueue& Events() { return events_; }
+    TTimerList& Events() { return ctx_.world.EventQueue; }
+    TMivoBaseList* World() override { return &ctx_.world; }
+    // The screen, once it exists (display modes).
+    void SetScreen(TScreenManager* screen) { screen_ = screen; }
     // Frame steps so far ("@UpdateCount").
     int32_t update_count = 0;
 
@@ -72,15 +83,17 @@ public:
     void Trace(const std::string& line) override;
     void Warn(const std::string& text) override;
     void Unsupported(const TCommand& cmd) override;
-    bool ComponentExists(std::string_view name) override {
-        return ctx_.component_exists && !name.empty() && ctx_.component_exists(name);
-    }
+    bool ComponentExists(std::string_view name) override;
+    void ResetWorld() override;
 
     // TScriptHost
     script::TCustomParam* CallResult() override { return callman_ ? callman_->TopResult() : nullptr; }
     void ReadSystem(int index, int32_t element, script::TCustomParam& out) override;
     void WriteSystem(int index, const script::TCustomParam& value) override;
     int32_t SystemCount(int index) override;
+    uint8_t PropertyKind(int id) override;
+    bool CallFunction(int index, script::TParamCollectionItem& target,
+                      std::span<script::TCustomParam* const> args) override;
 
 private:
     bool LocateData();
@@ -92,7 +105,7 @@ private:
 
     ProjectContext ctx_;
     TProjectSetting setting_;
-    TEventQueue events_;
+    TScreenManager* screen_ = nullptr;
     std::unique_ptr<TCallMan> callman_;
     std::string install_project_;
     bool shut_down_ = false;

@@ -422,4 +422,17 @@ bool AssignToTarget(std::string_view target, const TCustomParam& value, TSysFunc
     return parser.LastError().empty();
 }
 
+bool IsPureExpression(const TMivoParser& parser) {
+    for (const TOpeData& op : parser.Operations()) {
+        if (!IsTempName(op.Dest)) return false;
+        if (op.Code != ocFunc) continue;
+        const SysFuncInfo& f = SysFunction(op.Function);
+        const std::string_view name = f.name;
+        if (f.writes_args || name == "Random" || name == "Calc" || name == "PushVar" || name == "PopVar" ||
+            name == "AssignTemp")
+            return false;
+    }
+    return true;
+}
+
 }  // namespace mivo::script

@@ -70,6 +70,10 @@ private:
     std::string last_error_;
 };
 
+// True when running the expression changes nothing but its own temporaries:
+// no variable is written and no function with effects is called.
+bool IsPureExpression(const TMivoParser& parser);
+
 // Compiles source text into an interpreter (through the stored form). False
 // with the compiler's message in `error` when it does not compile.
 bool CompileExpression(std::string_view text, TMivoParser& parser, std::string* error = nullptr);

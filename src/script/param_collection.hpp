@@ -61,6 +61,9 @@ public:
     std::vector<std::unique_ptr<TMemoryStream>> VarStacks;
     int32_t TextDelay = 50;
     std::string CursorName;
+    // Reads of the clock, the date and the random generator: a frame that
+    // makes them may not be skipped by a player that sleeps while idle.
+    uint32_t ClockReads = 0;
     std::string TempName;
     // History settings found in saves of versions 113..134 (three pairs);
     // the message history picks them up.

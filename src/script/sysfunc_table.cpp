@@ -132,6 +132,7 @@ TSysFuncMan::TSysFuncMan(TParamCollection& vars) : vars_(vars) {
 }
 
 int32_t TSysFuncMan::Random(int32_t bound) {
+    ++vars_.ClockReads;
     rand_seed_ = rand_seed_ * 134775813u + 1u;
     if (bound <= 0) return 0;
     return static_cast<int32_t>((uint64_t{rand_seed_} * static_cast<uint32_t>(bound)) >> 32);

@@ -125,6 +125,7 @@ std::unique_ptr<TCustomParam> TParamSystem::Read(int64_t i) const {
         if (TScriptHost* host = owner_.Host()) host->ReadSystem(Index, static_cast<int32_t>(i), *out);
         return out;
     }
+    if (Index == SV_PCTICKCOUNT || (Index >= SV_YEAR && Index <= SV_SEC)) ++owner_.ClockReads;
     switch (Index) {
         case SV_TEXTDELAY: out->SetInt(owner_.TextDelay); break;
         case SV_PCTICKCOUNT: out->SetInt(PcTickCount()); break;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/error.hpp"
+#include "data/cursor_file.hpp"
 #include "platform/text_encoding.hpp"
 #include "shell/archive_discovery.hpp"
 
@@ -25,23 +26,36 @@ std::string ExitQuestion(const std::string& project) {
 GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : options_(options), dialogs_(dialogs) {
     std::string cwd = std::filesystem::current_path().string();
     files_.AddEmptyArchive();  // receives files restored from saved games
-    DiscoveryResult found = DiscoverArchives(files_, options.data, cwd);
+    DiscoverArchives(files_, options.data, cwd);
+    // The world exists before any scenario runs; it gets its size and
+    // screen once the project has said how large the screen is.
+    world_ = std::make_unique<TMivoBaseList>(static_cast<TWorldHost*>(this), nullptr, 0, 0);
     std::function<void(const std::string&)> trace;
     if (options.trace) trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    ProjectContext ctx{files_, vars_, funcs_, dialogs_, state, !options.data.empty(), cwd, trace,
-                       [this] { state.terminate = true; }, nullptr,
-                       [this](int32_t x, int32_t y) {
-                           if (window_) window_->MoveCursor(x, y);
-                       }};
+    WindowRequests requests;
+    requests.move_cursor = [this](int32_t x, int32_t y) {
+        if (window_) window_->MoveCursor(x, y);
+    };
+    requests.set_full_screen = [this](bool on) { SetFullScreen(on); };
+    ProjectContext ctx{files_,  vars_, funcs_, dialogs_, state, *world_, !options.data.empty(), cwd, trace,
+                       [this] { state.terminate = true; }, requests};
     project_ = std::make_unique<TProject>(ctx);
     const TProjectSetting& s = project_->Setting();
     if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 || s.screen_height > 8192)
         throw Error("mivo.zpb: screen size " + std::to_string(s.screen_width) + " x " + std::to_string(s.screen_height) +
                     " cannot be shown");
     screen_ = std::make_unique<TScreenManager>(s.screen_width, s.screen_height, s.full_width, s.full_height);
+    project_->SetScreen(screen_.get());
+    world_->SetScreen(&screen_->Screen());
+    world_->SetSize(s.screen_width, s.screen_height);
 }
 
-GameSession::~GameSession() { Shutdown(); }
+GameSession::~GameSession() {
+    Shutdown();
+    // The project's exit page may still touch the world; the world goes last.
+    project_.reset();
+    world_.reset();
+}
 
 void GameSession::Shutdown() {
     if (project_) project_->Shutdown();
@@ -51,32 +65,76 @@ std::string GameSession::ProjectNameUtf8() const { return SjisToUtf8(project_->S
 
 bool GameSession::RanOut() {
     TCallMan& cm = project_->CallMan();
-    return !cm.page && cm.stack.Empty() && cm.mode == 0 && project_->Events().Size() == 0;
+    return !cm.page && cm.stack.Empty() && cm.mode == 0 && world_->EventQueue.Size() == 0;
 }
 
-void GameSession::FrameStep(IWindow* window) {
+bool GameSession::WaitsForInputOnly() { return project_->CallMan().WaitsForInput() && world_->Quiet(); }
+
+void GameSession::FrameStep(IWindow* window, bool draw) {
     // 1. Working files queued for deletion.
     files_.DeleteQueuedFiles();
-    // 2. Input: this frame's clicks and keys.
-    state.input.Latch();
+    // 2. Input: the world turns this frame's presses and keys into events.
+    world_->ProcessInput();
     // 3. The interpreter.
     ++project_->update_count;
     project_->Step();
     if (state.terminate) return;
-    // 4. The components move (with the component world).
+    // 4. The components move.
+    world_->Update();
     // 5. Saves and loads; the frame after a load is not drawn.
     if (project_->ServiceRequests()) skip_draw_ = 1;
-    // 6. Drawing.
+    // 6. Drawing: the changed areas onto the screen, then to the window.
     if (skip_draw_ >= 1) {
         --skip_draw_;
         return;
     }
-    if (window) screen_->Present(*window);
+    if (!draw) return;
+    world_->Draw();
+    if (window) screen_->Present(*window, world_->ScreenChanges());
+    world_->ClearDirty();
+}
+
+void GameSession::Trace(const std::string& line) {
+    if (options_.trace) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void GameSession::ShowCursor(const std::string& file) {
+    if (!window_) return;
+    if (file.empty()) {
+        window_->SetCursor(nullptr);
+        return;
+    }
+    try {
+        std::string bytes = files_.ReadAll(file);
+        GameCursor cursor = ReadCursorFile(bytes.data(), bytes.size(), file);
+        window_->SetCursor(&cursor);
+    } catch (const std::exception& e) {
+        // A cursor that cannot be shown leaves the arrow.
+        Trace(std::string("  (cursor ") + SjisToUtf8(file) + ": " + e.what() + "; the arrow is shown)");
+        window_->SetCursor(nullptr);
+    }
+}
+
+void GameSession::SetFullScreen(bool on) {
+    if (!window_) return;
+    window_->SetFullScreen(on);
+    state.full_screen = window_->IsFullScreen();
+    screen_->InvalidateAll();
 }
 
 void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
-    InputState& in = state.input;
     bool pauses = project_->Setting().pause_inactive != 0;
+    TMivoBase& current = *world_->CurrentBase();
+    auto each_base = [&](auto f) {
+        for (int i = 0; i < 2; ++i) f(*world_->GetBaseByIndex(i));
+    };
+    auto move_to = [&](int32_t x, int32_t y) {
+        each_base([&](TMivoBase& b) {
+            if (b.MouseX == x && b.MouseY == y) return;
+            b.MouseX = x, b.MouseY = y;
+            b.Moved = true;
+        });
+    };
     switch (e.kind) {
         case WindowEvent::Close: state.terminate = true; break;
         case WindowEvent::ExitRequest: {
@@ -88,32 +146,38 @@ void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
                 state.terminate = saved;
             break;
         }
-        case WindowEvent::MouseMove:
-            in.mouse_x = e.x;
-            in.mouse_y = e.y;
-            break;
+        case WindowEvent::MouseMove: move_to(e.x, e.y); break;
         case WindowEvent::MouseDown:
             if (!active) break;
-            if (e.x >= 0) in.mouse_x = e.x, in.mouse_y = e.y;
-            in.left_held = e.button == 1;
-            in.right_held = e.button == 2;
-            in.left_press_pending = e.button == 1;
-            in.right_press_pending = e.button == 2;
+            if (e.x >= 0) move_to(e.x, e.y);
+            each_base([&](TMivoBase& b) {
+                b.LeftHeld = e.button == 1;
+                b.RightHeld = e.button == 2;
+            });
+            current.LeftPressPending = e.button == 1;
+            current.RightPressPending = e.button == 2;
             break;
-        case WindowEvent::MouseUp: in.left_held = in.right_held = false; break;
+        case WindowEvent::MouseUp:
+            each_base([&](TMivoBase& b) { b.LeftHeld = b.RightHeld = false; });
+            break;
         case WindowEvent::Wheel:
-            if (e.wheel < 0) in.wheel_down_pending = true;
-            if (e.wheel > 0) in.wheel_up_pending = true;
+            if (e.wheel < 0) current.WheelDownPending = true;
+            if (e.wheel > 0) current.WheelUpPending = true;
             break;
         case WindowEvent::KeyDown:
-            // A held key types once; the system's repeats are not keys.
-            if (active && !e.repeat) in.SetKey(e.key, true);
+            // A held key types once; the world makes its own repeats.
+            if (active && !e.repeat && e.key > 0 && e.key < 256) {
+                world_->SetKey(e.key, true);
+                world_->SetKeyTyped(e.key, true);
+            }
             break;
-        case WindowEvent::KeyUp: in.SetKey(e.key, false); break;
+        case WindowEvent::KeyUp:
+            if (e.key > 0 && e.key < 256) world_->SetKey(e.key, false);
+            break;
         case WindowEvent::Deactivated:
             if (!pauses) break;
             active = false;
-            in.ClearKeys();
+            world_->ClearKeys();
             break;
         case WindowEvent::Activated:
             active = true;

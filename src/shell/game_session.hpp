@@ -1,10 +1,11 @@
 #pragma once
-// One run of a game: the data, the variables, the project and the screen,
-// and the frame step that moves them all, shared by the window and the
-// headless player.
+// One run of a game: the data, the variables, the component world, the
+// project and the screen, and the frame step that moves them all, shared by
+// the window and the headless player.
 #include <memory>
 #include <string>
 
+#include "components/base_list.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "core/window.hpp"
@@ -17,42 +18,64 @@
 
 namespace mivo {
 
-class GameSession {
+class GameSession : private TWorldHost {
 public:
     // Finds the data and opens the project; raises an Error with the message
     // to show when the game cannot start.
     GameSession(const PlayerOptions& options, IDialogs& dialogs);
-    ~GameSession();
+    ~GameSession() override;
 
-    // The frame step: working files, input, interpreter, requests, drawing.
-    // window is null when headless.
-    void FrameStep(IWindow* window);
+    // The frame step: working files, input, interpreter, world, requests,
+    // drawing; the changed parts of the screen go to the window (null when
+    // headless). With draw false the picture is left for a later step.
+    void FrameStep(IWindow* window, bool draw = true);
     // An input event from the window (or the input script).
     void HandleEvent(const WindowEvent& e, IWindow* window);
 
     // The scenario has run out: nothing runs and nothing waits to run.
     bool RanOut();
+    // Nothing but input can change anything: the scenario waits for a
+    // click or key, nothing moves on screen and nothing waits to be drawn.
+    bool WaitsForInputOnly();
+    // The last frame step ran commands that did not just wait.
+    bool InterpreterBusy() const { return !project_->CallMan().Idle(); }
     void Shutdown();
 
     PlayerState state;
     bool active = true;
     TProject& Project() { return *project_; }
     TScreenManager& Screen() { return *screen_; }
+    TMivoBaseList& World() { return *world_; }
     script::TParamCollection& Vars() { return vars_; }
     std::string ProjectNameUtf8() const;
     // The window the game shows in (null headless).
     void AttachWindow(IWindow* window) { window_ = window; }
+    // The project runs its frames back to back (no 16 ms pacing).
+    bool Unpaced() const { return project_->Setting().frame_pacing == 0; }
 
 private:
+    // TWorldHost
+    int32_t LastFrame() const override { return state.clock.LastFrame(); }
+    int32_t GameClock() const override { return state.clock.Now(); }
+    void ShowCursor(const std::string& file) override;
+    std::string DefaultCursor() const override { return vars_.CursorName; }
+    int SurfaceBitCount() const override { return screen_ ? screen_->SurfaceBitCount() : 32; }
+    bool Tracing() const override { return options_.trace; }
+    void Trace(const std::string& line) override;
+
+    void SetFullScreen(bool on);
+
     const PlayerOptions& options_;
     IDialogs& dialogs_;
     TVrFileManager files_;
     script::TParamCollection vars_;
     script::TSysFuncMan funcs_{vars_};
+    std::unique_ptr<TMivoBaseList> world_;
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TScreenManager> screen_;
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
+    std::string shown_cursor_;
 };
 
 // The close question of the toolbar's "終了", in Japanese when the user's

@@ -81,18 +81,17 @@ struct RecordingWindow : IWindow {
     void SetTitle(const std::string&) override {}
     bool ReadBack(std::vector<uint32_t>&, int&, int&) override { return false; }
     void MoveCursor(int32_t, int32_t) override {}
+    void SetCursor(const GameCursor*) override {}
 };
 }  // namespace
 
 TEST(ScreenManager, PresentsOnlyWhatChanged) {
     TScreenManager s(320, 240, 320, 240);
     RecordingWindow w;
-    s.Present(w);  // the first frame is whole
-    s.Present(w);  // nothing changed: nothing sent
-    s.Invalidate(TRect{10, 10, 20, 20});
-    s.Invalidate(TRect{300, 200, 400, 300});  // clipped to the screen
-    s.Invalidate(TRect{500, 500, 600, 600});  // outside: dropped
-    s.Present(w);
+    s.Present(w, {});  // the first frame is whole
+    s.Present(w, {});  // nothing changed: nothing sent
+    s.Present(w, {TRect{10, 10, 20, 20}, TRect{300, 200, 400, 300},  // clipped to the screen
+                  TRect{500, 500, 600, 600}});                        // outside: dropped
     ASSERT_EQ(w.presents.size(), 2u);
     ASSERT_EQ(w.presents[0].size(), 1u);
     EXPECT_EQ(w.presents[0][0].right, 320);

@@ -9,6 +9,8 @@
 
 #include "../data/test_helpers.hpp"
 #include "core/dialogs.hpp"
+#include "components/base_list.hpp"
+#include "components/box.hpp"
 #include "core/game_clock.hpp"
 #include "data/vrfiles.hpp"
 #include "platform/text_encoding.hpp"
@@ -42,16 +44,22 @@ public:
         mivo::BuildGame(dir_ / "src", dir_ / "out");
         files_.AddEmptyArchive();
         files_.AddArchive(dir_ / "out/game.dat");
-        mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, true, dir_ / "out",
-                                 [this](const std::string& l) { trace_ += l + "\n"; }, nullptr,
-                                 [](std::string_view n) { return n == "button"; }, nullptr};
+        mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
+                                 [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
         project_ = std::make_unique<mivo::TProject>(ctx);
+        button_ = world_.Create<mivo::TMivoBox>();
+        button_->SetName("button");
+        button_->SetParent(world_.CurrentBase());
     }
 
+    // Frames as the player runs them: input, the interpreter, the world.
     void Frames(int n) {
         for (int i = 0; i < n && !state_.terminate; ++i) {
             state_.clock.Step(mivo::GameClock::kFramePeriod);
+            world_.ProcessInput();
             project_->Step();
+            if (state_.terminate) break;
+            world_.Update();
         }
     }
     // A variable's value as text ("" when it does not exist).
@@ -64,14 +72,11 @@ public:
         for (const auto& l : mivo::script::GameVariableLines(vars_)) out += mivo::SjisToUtf8(l) + "\n";
         return out;
     }
-    void Event(const std::string& page_ref, const std::string& sender = "button") {
-        mivo::TTimerData e;
-        e.page_ref = page_ref;
-        e.sender = sender;
-        project_->Events().Add(e);
-    }
+    // An event raised by the box "button".
+    void Event(const std::string& page_ref) { button_->QueueEvent(mivo::PR_ONNOTIFY, page_ref); }
 
     mivo::TProject& Project() { return *project_; }
+    mivo::TMivoBaseList& World() { return world_; }
     mivo::TCallMan& Engine() { return project_->CallMan(); }
     mivo::PlayerState& State() { return state_; }
     mivo::script::TParamCollection& Vars() { return vars_; }
@@ -86,5 +91,7 @@ private:
     mivo::script::TParamCollection vars_;
     mivo::script::TSysFuncMan funcs_{vars_};
     RecordingDialogs dialogs_;
+    mivo::TMivoBaseList world_{nullptr, nullptr, 320, 240};
+    mivo::TMivoBox* button_ = nullptr;
     std::unique_ptr<mivo::TProject> project_;
 };

@@ -307,9 +307,9 @@ TEST(Project, InputSystemVariables) {
                     "Calc expr=\"seen = @KeyPush[13] ++ \\\"\\\"\" runon\n"
                     "Wait\n"}});
     g.Frames(2);
-    EXPECT_EQ(g.State().input.mouse_x, 50);
-    EXPECT_EQ(g.State().input.mouse_y, 60);
-    g.State().input.SetKey(13, true);
+    EXPECT_EQ(g.World().CurrentBase()->MouseX, 50);
+    EXPECT_EQ(g.World().OtherBase()->MouseY, 60);
+    g.World().SetKey(13, true);
     g.Frames(1);
     EXPECT_EQ(g.Var("seen"), "TRUE");
 }

@@ -92,15 +92,16 @@ TEST(GameInput, AHeldKeyTypesOnceAndClicksLastOneFrame) {
     s.Frame({Key(WindowEvent::KeyDown, 0x0D, true), Key(WindowEvent::KeyDown, 0x0D, true)});  // system repeats
     s.Frame();
     EXPECT_EQ(s.Var("keys"), "1");
-    EXPECT_TRUE(s.game->state.input.key_held[0x0D]);
+    EXPECT_TRUE(s.game->World().IsKeyHeld(0x0D));
     s.Frame({Key(WindowEvent::KeyUp, 0x0D)});
-    EXPECT_FALSE(s.game->state.input.key_held[0x0D]);
+    EXPECT_FALSE(s.game->World().IsKeyHeld(0x0D));
     s.Frame({Mouse(WindowEvent::MouseDown)});
     s.Frame({Mouse(WindowEvent::MouseUp)});
     s.Frame({Mouse(WindowEvent::MouseDown, 2)});  // the right button is not @LClick
     s.Frame();
     EXPECT_EQ(s.Var("clicks"), "1");
-    EXPECT_EQ(s.game->state.input.mouse_x, 5);
+    EXPECT_EQ(s.game->World().CurrentBase()->MouseX, 5);
+    EXPECT_EQ(s.game->World().OtherBase()->MouseY, 6);
 }
 
 TEST(GameInput, PausingProjectsIgnoreInputWhileInactive) {

@@ -1,0 +1,104 @@
+#include "scenario/component_functions.hpp"
+
+#include "components/base_list.hpp"
+#include "components/property_dispatch.hpp"
+
+namespace mivo {
+
+using script::TFuncCall;
+
+TMivoComponent* AnyComponent(TMivoBaseList& world, const std::string& name) { return world.FindObject(name); }
+
+TMivoControl* ControlNamed(TMivoBaseList& world, const std::string& name) {
+    if (name.empty() || name == TMivoBaseList::BaseName(0)) return world.CurrentBase();
+    if (name == "\x01" || name == TMivoBaseList::BaseName(1)) return world.OtherBase();
+    for (const auto& o : world.Registry())
+        if (o->Name == name && !o->IsScheduledForDestroy())
+            if (TMivoControl* c = o->AsControl()) return c;
+    return nullptr;
+}
+
+namespace {
+
+void ListCompo(TMivoBaseList& world, TFuncCall& c) {
+    script::TCustomParam& out = c.Var(0);
+    int kind = c.Has(1) ? c.Int(1) : 0;
+    if (kind < 0 || kind >= kComponentKinds) kind = 0;
+    std::vector<std::string> names;
+    if (c.Has(2)) {
+        TMivoComponent* parent = AnyComponent(world, c.Str(2));
+        if (parent) world.ListNames(names, kind, parent->AsControl() ? parent->AsControl() : nullptr);
+        if (parent && !parent->AsControl()) names.clear();
+    } else {
+        world.ListNames(names, kind, nullptr);
+    }
+    if (names.empty()) {
+        out.SetStr("");
+    } else {
+        out.SetDims({static_cast<int32_t>(names.size())});
+        for (size_t i = 0; i < names.size(); ++i) out.SetStrAt(static_cast<int64_t>(i), names[i]);
+    }
+    c.SetInt(static_cast<int32_t>(names.size()));
+}
+
+// "ToClientX" and its three relatives: (x, 0) or (0, y) through the control.
+void Convert(TMivoBaseList& world, TFuncCall& c, bool to_client, bool horizontal) {
+    const int32_t v = c.Int(1);
+    TMivoComponent* o = AnyComponent(world, c.Str(0));
+    TMivoControl* ctl = o ? o->AsControl() : nullptr;
+    if (!ctl) return c.SetInt(v);
+    TPoint p = horizontal ? TPoint{v, 0} : TPoint{0, v};
+    p = to_client ? ctl->ScreenToClient(p) : ctl->ClientToScreen(p);
+    c.SetInt(horizontal ? p.x : p.y);
+}
+
+void CreateObject(TMivoBaseList& world, TFuncCall& c) {
+    const int kind = c.Int(0);
+    const std::string name = c.Str(1);
+    TMivoComponent* made = kind >= 0 ? world.CreateByKind(kind) : nullptr;
+    if (!made) return c.SetBool(false);
+    made->SetName(name);
+    if (TMivoControl* ctl = made->AsControl()) {
+        TMivoControl* parent = c.Has(2) ? ControlNamed(world, c.Str(2)) : nullptr;
+        ctl->SetParent(parent ? parent : world.CurrentBase());
+    }
+    c.SetBool(true);
+}
+
+}  // namespace
+
+bool CallComponentFunction(TMivoBaseList& world, TFuncCall& c) {
+    const std::string_view name = c.FunctionName();
+    if (name == "GetProp") {
+        if (TMivoComponent* o = AnyComponent(world, c.Str(0))) GetProp(c.target.P(), *o, c.Int(1));
+    } else if (name == "SetProp") {
+        if (TMivoComponent* o = AnyComponent(world, c.Str(0))) SetProp(*o, c.Int(1), c.Arg(2));
+    } else if (name == "Exists") {
+        std::string n = c.Str(0);
+        c.SetBool(!n.empty() && AnyComponent(world, n) != nullptr);
+    } else if (name == "ListCompo") {
+        ListCompo(world, c);
+    } else if (name == "ToClientX" || name == "ToClientY" || name == "ToScreenX" || name == "ToScreenY") {
+        Convert(world, c, name.substr(0, 8) == "ToClient", name.back() == 'X');
+    } else if (name == "InPrimary") {
+        std::string n = c.Str(0);
+        TMivoControl* ctl = n.empty() ? nullptr : ControlNamed(world, n);
+        c.SetBool(ctl && ctl->GetBase() == world.CurrentBase() && !ctl->IsInCabinet());
+    } else if (name == "InCabinet") {
+        std::string n = c.Str(0);
+        TMivoControl* ctl = n.empty() ? nullptr : ControlNamed(world, n);
+        c.SetBool(ctl && ctl->IsInCabinet());
+    } else if (name == "CreateObject") {
+        CreateObject(world, c);
+    } else if (name == "DeleteObject") {
+        TMivoControl* ctl = ControlNamed(world, c.Str(0));
+        bool ok = ctl && !ctl->IsBase();
+        if (ok) ctl->ScheduleDestroy();
+        c.SetBool(ok);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mivo

@@ -12,6 +12,13 @@ public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A failure whose message the user has already been shown: whoever catches
+// it stops without showing it a second time.
+class ShownError : public Error {
+public:
+    using Error::Error;
+};
+
 // Malformed input: the message names the file (or record) and what is wrong.
 class FormatError : public Error {
 public:

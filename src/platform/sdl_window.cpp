@@ -45,6 +45,8 @@ struct SdlWindow::Impl {
     bool pointer_on_top = false;
     bool needs_render = true;
     bool has_frame = false;
+    bool software = false;
+    bool texture_stale = false;
     // The toolbar's clicks, delivered as events on the next poll.
     std::vector<WindowEvent> queued;
     // A message box being shown.
@@ -156,8 +158,54 @@ struct SdlWindow::Impl {
         ImGui::Render();
     }
 
+    // Sends only the changed rectangles to the screen. Possible when SDL's
+    // software renderer draws into the window's own surface and the picture
+    // is not scaled: the rectangles are copied there and only they are
+    // updated, instead of composing and sending the whole window.
+    bool PresentRects(const uint8_t* pixels, int pitch, const std::vector<SDL_Rect>& rects) {
+        if (needs_render || box || !software || layout.width != opt.game_width || layout.height != opt.game_height)
+            return false;
+        SDL_Surface* ws = SDL_GetWindowSurface(window);
+        if (!ws || ws->format->BytesPerPixel != 4) return false;
+        if (layout.x < 0 || layout.y < 0 || layout.x + layout.width > ws->w || layout.y + layout.height > ws->h)
+            return false;
+        std::vector<SDL_Rect> out;
+        out.reserve(rects.size());
+        for (const SDL_Rect& r : rects) {
+            uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + size_t(layout.y + r.y) * size_t(ws->pitch) +
+                           size_t(layout.x + r.x) * 4;
+            const uint8_t* src = pixels + size_t(r.y) * size_t(pitch) + size_t(r.x) * 4;
+            if (SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, pitch, ws->format->format, dst, ws->pitch) != 0)
+                return false;
+            out.push_back({layout.x + r.x, layout.y + r.y, r.w, r.h});
+        }
+        // The window now holds the newest picture; the texture catches up
+        // from it when the whole window is composed again.
+        texture_stale = true;
+        if (!out.empty() && SDL_UpdateWindowSurfaceRects(window, out.data(), static_cast<int>(out.size())) != 0)
+            return false;
+        return true;
+    }
+
+    // After rectangles went straight to the window, the picture area of the
+    // window surface is the newest frame: the texture takes it back before
+    // the window is composed again.
+    void RefreshTexture() {
+        if (!texture_stale) return;
+        texture_stale = false;
+        SDL_Surface* ws = SDL_GetWindowSurface(window);
+        if (!ws || ws->format->BytesPerPixel != 4) return;
+        std::vector<uint8_t> frame(size_t(opt.game_width) * size_t(opt.game_height) * 4);
+        const uint8_t* src = static_cast<const uint8_t*>(ws->pixels) + size_t(layout.y) * size_t(ws->pitch) +
+                             size_t(layout.x) * 4;
+        if (SDL_ConvertPixels(opt.game_width, opt.game_height, ws->format->format, src, ws->pitch,
+                              SDL_PIXELFORMAT_RGB888, frame.data(), opt.game_width * 4) == 0)
+            SDL_UpdateTexture(texture, nullptr, frame.data(), opt.game_width * 4);
+    }
+
     // Draws the picture (and, unless picture_only, the toolbar and boxes).
     void Render(bool present, bool picture_only = false) {
+        RefreshTexture();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (has_frame) {
@@ -199,6 +247,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& opt) {
     impl->renderer = SDL_CreateRenderer(impl->window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) throw Error(std::string("cannot draw in the window: ") + SDL_GetError());
+    SDL_RendererInfo info;
+    impl->software = SDL_GetRendererInfo(impl->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       opt.game_width, opt.game_height);
     if (!impl->texture) throw Error(std::string("cannot make the screen texture: ") + SDL_GetError());
@@ -316,12 +366,16 @@ uint64_t SdlWindow::Ticks() const { return SDL_GetTicks64(); }
 void SdlWindow::Present(const uint8_t* pixels, int pitch, int width, int height, const std::vector<WindowRect>& dirty) {
     Impl& m = *impl_;
     if (width != m.opt.game_width || height != m.opt.game_height) return;
+    std::vector<SDL_Rect> rects;
     for (const WindowRect& r : dirty) {
         SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-        if (rect.w <= 0 || rect.h <= 0) continue;
-        SDL_UpdateTexture(m.texture, &rect, pixels + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * 4,
-                          pitch);
+        if (rect.w > 0 && rect.h > 0) rects.push_back(rect);
     }
+    if (m.has_frame && m.PresentRects(pixels, pitch, rects)) return;
+    m.RefreshTexture();
+    for (const SDL_Rect& rect : rects)
+        SDL_UpdateTexture(m.texture, &rect, pixels + static_cast<size_t>(rect.y) * pitch + static_cast<size_t>(rect.x) * 4,
+                          pitch);
     m.has_frame = true;
     m.Render(true);
 }

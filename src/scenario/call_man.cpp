@@ -97,13 +97,16 @@ TPage* TCallMan::GetPage(std::string_view name) {
     } catch (const PageTooOldError& e) {
         host_.Warn(e.what());
         host_.Terminate();
-        throw;
+        throw ShownError(e.what());
     }
     pages_.push_front(std::move(p));
-    // Keep the most recently used pages, never the one running.
+    // Keep the most recently used pages, never the one running. A page that
+    // goes takes its own variable ("\001" and its name) with it.
     for (auto it = std::prev(pages_.end()); pages_.size() > kPageCache && it != pages_.begin();) {
         auto here = it--;
-        if (here->get() != page) pages_.erase(here);
+        if (here->get() == page) continue;
+        Vars().VarDelete("\x01" + (*here)->name);
+        pages_.erase(here);
     }
     return pages_.front().get();
 }

@@ -35,7 +35,7 @@ public:
     virtual bool ComponentExists(std::string_view name) { (void)name; return false; }
     // Reset: the component world, the database and the message histories.
     virtual void ResetWorld() {}
-    // A warning box ("警告"); headless players print it.
+    // A warning box ("警告") with a UTF-8 text; headless players print it.
     virtual void Warn(const std::string& text) { (void)text; }
     // A command whose subsystem the player does not have yet.
     virtual void Unsupported(const TCommand& cmd) { (void)cmd; }

@@ -1,5 +1,7 @@
 #include "scenario/page.hpp"
 
+#include "platform/text_encoding.hpp"
+
 #include <cstdio>
 
 #include "data/streams.hpp"
@@ -96,7 +98,7 @@ void TPage::Load(std::string_view bytes, const std::string& page_name) {
         // 1. Version: too new loads empty; too old cannot be run.
         version = ReadInt32(s);
         if (version > kMaxVersion) return;
-        if (version < kMinVersion) throw PageTooOldError(name + "\r\nリビルドしてください");
+        if (version < kMinVersion) throw PageTooOldError(SjisToUtf8(name) + "\r\nリビルドしてください");
         // 2. Result type, masks, command count.
         result_type = ReadByte(s);
         stored_mask_count = ReadCount(s, 0, "mask count");
@@ -137,7 +139,7 @@ void TPage::Load(std::string_view bytes, const std::string& page_name) {
         commands.clear();
         char where[40];
         std::snprintf(where, sizeof where, " at offset 0x%llx", static_cast<unsigned long long>(s.Position()));
-        throw FormatError(name + ": " + e.what() + where);
+        throw FormatError(SjisToUtf8(name) + ": " + e.what() + where);
     }
 }
 

@@ -47,7 +47,8 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
     ctx_.state.terminate = true;
 
     // 2. Without data folders, the installation tells where the game is.
-    if (!ctx_.has_args && !LocateData()) throw Error("インストールし直してください");
+    // Its failures have shown their message already.
+    if (!ctx_.has_args && !LocateData()) throw ShownError("インストールし直してください");
 
     // 3. The project file. A missing or unreadable one is reported (the
     // player would otherwise close without a word).
@@ -241,7 +242,7 @@ void TProject::Trace(const std::string& line) {
 }
 
 void TProject::Warn(const std::string& text) {
-    ctx_.dialogs.Show(SjisToUtf8(text), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+    ctx_.dialogs.Show(text, "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
 }
 
 void TProject::Unsupported(const TCommand& cmd) {

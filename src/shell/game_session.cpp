@@ -70,7 +70,7 @@ bool GameSession::RanOut() {
 
 bool GameSession::WaitsForInputOnly() { return project_->CallMan().WaitsForInput() && world_->Quiet(); }
 
-void GameSession::FrameStep(IWindow* window, bool draw) {
+bool GameSession::Step() {
     // 1. Working files queued for deletion.
     files_.DeleteQueuedFiles();
     // 2. Input: the world turns this frame's presses and keys into events.
@@ -78,17 +78,20 @@ void GameSession::FrameStep(IWindow* window, bool draw) {
     // 3. The interpreter.
     ++project_->update_count;
     project_->Step();
-    if (state.terminate) return;
+    if (state.terminate) return false;
     // 4. The components move.
     world_->Update();
     // 5. Saves and loads; the frame after a load is not drawn.
     if (project_->ServiceRequests()) skip_draw_ = 1;
-    // 6. Drawing: the changed areas onto the screen, then to the window.
     if (skip_draw_ >= 1) {
         --skip_draw_;
-        return;
+        return false;
     }
-    if (!draw) return;
+    return true;
+}
+
+void GameSession::Draw(IWindow* window) {
+    // 6. The changed areas onto the screen, then to the window.
     world_->Draw();
     if (window) screen_->Present(*window, world_->ScreenChanges());
     world_->ClearDirty();

@@ -26,9 +26,16 @@ public:
     ~GameSession() override;
 
     // The frame step: working files, input, interpreter, world, requests,
-    // drawing; the changed parts of the screen go to the window (null when
-    // headless). With draw false the picture is left for a later step.
-    void FrameStep(IWindow* window, bool draw = true);
+    // then drawing; the changed parts of the screen go to the window (null
+    // when headless).
+    void FrameStep(IWindow* window) {
+        if (Step()) Draw(window);
+    }
+    // The frame step without drawing; false when the frame is not to be
+    // drawn (the game ends, or a game was just loaded).
+    bool Step();
+    // Draws what changed since the last drawing and presents it.
+    void Draw(IWindow* window);
     // An input event from the window (or the input script).
     void HandleEvent(const WindowEvent& e, IWindow* window);
 

@@ -57,6 +57,35 @@ bool TakeLock(const PlayerOptions& options, std::unique_ptr<InstanceLock>& lock)
     return false;
 }
 
+// How many frame steps an unpaced game may run back to back within one
+// displayed frame; beyond it the frame is shown and the steps go on after.
+constexpr int kMaxStepsPerFrame = 100000;
+// While the game only waits for input the window sleeps until input comes,
+// waking at least this often so that the game clock keeps running (longer
+// gaps would be dropped from it).
+constexpr int kIdleWakeMs = 250;
+
+// One displayed frame of an unpaced game: after the first step, further
+// steps follow at once (no game time passes between them) while the
+// interpreter has work; the picture is drawn once.
+bool UnpacedSteps(GameSession& game, IWindow* window, long long& steps, long long max_steps) {
+    bool draw = game.Step();
+    for (int n = 0; n < kMaxStepsPerFrame && !game.state.terminate && game.InterpreterBusy(); ++n) {
+        if (max_steps >= 0 && steps >= max_steps) break;
+        if (window) {
+            WindowEvent e;
+            if (window->Poll(e)) {
+                game.HandleEvent(e, window);
+                continue;
+            }
+        }
+        game.state.clock.Step(0);
+        draw = game.Step() || draw;
+        ++steps;
+    }
+    return draw && !game.state.terminate;
+}
+
 void PrintVars(GameSession& game) {
     for (const std::string& line : script::GameVariableLines(game.Vars())) std::printf("%s\n", SjisToUtf8(line).c_str());
     std::fflush(stdout);
@@ -73,6 +102,8 @@ int RunHeadless(const PlayerOptions& options) {
     try {
         if (!options.input.empty()) input = InputScript::Load(options.input);
         game = std::make_unique<GameSession>(options, dialogs);
+    } catch (const ShownError&) {
+        return 1;
     } catch (const std::exception& e) {
         dialogs.Show(e.what(), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
         return 1;
@@ -85,7 +116,12 @@ int RunHeadless(const PlayerOptions& options) {
         ++frame;
         for (const WindowEvent& e : input.At(frame)) game->HandleEvent(e, nullptr);
         game->state.clock.Step(GameClock::kFramePeriod);
-        game->FrameStep(nullptr);
+        if (game->Unpaced()) {
+            long long steps = 0;
+            if (UnpacedSteps(*game, nullptr, steps, -1)) game->Draw(nullptr);
+        } else {
+            game->FrameStep(nullptr);
+        }
         if (options.screenshot_every > 0 && frame % options.screenshot_every == 0) {
             char name[32];
             std::snprintf(name, sizeof name, "frame%06lld.png", frame);
@@ -129,8 +165,12 @@ int RunWindowed(const PlayerOptions& options) {
         game->AttachWindow(window.get());
         game->Screen().SetModes(window->DisplayModes(), 32);
         game->state.full_screen = window->IsFullScreen();
+    } catch (const ShownError&) {
+        return 1;
     } catch (const std::exception& e) {
-        console.Show(e.what(), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+        // Before the window opened the message goes to the console; after,
+        // into the window.
+        relay.Show(e.what(), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
         return 1;
     }
 
@@ -139,6 +179,8 @@ int RunWindowed(const PlayerOptions& options) {
     clock.Start(static_cast<int64_t>(window->Ticks()));
     long long frame = 0;
     int64_t rate_start = static_cast<int64_t>(window->Ticks());
+    int64_t last_draw = rate_start - GameClock::kFramePeriod;
+    const bool unpaced = game->Unpaced();
     while (!game->state.terminate) {
         WindowEvent e;
         while (window->Poll(e)) {
@@ -161,8 +203,19 @@ int RunWindowed(const PlayerOptions& options) {
         }
         int64_t start = static_cast<int64_t>(window->Ticks());
         if (clock.Advance(start)) {
-            game->FrameStep(window.get());
-            ++frame;
+            if (!unpaced) {
+                game->FrameStep(window.get());
+                ++frame;
+            } else {
+                // Steps back to back; the picture at the display's rate.
+                ++frame;
+                long long max = options.frames >= 0 ? options.frames : -1;
+                bool draw = UnpacedSteps(*game, window.get(), frame, max);
+                if (draw && start - last_draw >= GameClock::kFramePeriod) {
+                    game->Draw(window.get());
+                    last_draw = start;
+                }
+            }
             if (options.frames >= 0 && frame >= options.frames) break;
         }
         // The frame rate, over windows of two seconds.
@@ -172,7 +225,11 @@ int RunWindowed(const PlayerOptions& options) {
             screen.present_count = 0;
             rate_start = start;
         }
-        window->Wait(GameClock::PacingSleep(start, static_cast<int64_t>(window->Ticks())));
+        if (game->state.terminate) break;
+        if (game->WaitsForInputOnly())
+            window->Wait(kIdleWakeMs);
+        else if (!unpaced || !game->InterpreterBusy())
+            window->Wait(GameClock::PacingSleep(start, static_cast<int64_t>(window->Ticks())));
     }
     game->Shutdown();
     game->AttachWindow(nullptr);

@@ -35,12 +35,17 @@ public:
     // pages: name ("start" -> start.zsb) -> source text.
     using Pages = std::vector<std::pair<std::string, std::string>>;
     GameHarness(const GameHarness&) = delete;
-    GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "")
-        : GameHarness(Pages(pages), project_extra) {}
-    explicit GameHarness(const Pages& pages, const std::string& project_extra = "") {
-        std::string project = "version 116\nname \"test\"\nstart_page \"start.zsb\"\n" + project_extra;
+    GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "",
+                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb")
+        : GameHarness(Pages(pages), project_extra, resources, start) {}
+    // resources: files packed as they are (name -> bytes).
+    explicit GameHarness(const Pages& pages, const std::string& project_extra = "",
+                         const std::map<std::string, std::string>& resources = {},
+                         const std::string& start = "start.zsb") {
+        std::string project = "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
         dir_.Write("src/project.txt", project);
         for (const auto& [name, text] : pages) dir_.Write("src/scenario/" + name + ".src", text);
+        for (const auto& [name, bytes] : resources) dir_.Write("src/resources/" + name, bytes);
         mivo::BuildGame(dir_ / "src", dir_ / "out");
         files_.AddEmptyArchive();
         files_.AddArchive(dir_ / "out/game.dat");

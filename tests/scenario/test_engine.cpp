@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/byte_reader.hpp"
 #include "game_harness.hpp"
 
 namespace {
@@ -167,6 +168,8 @@ TEST(Engine, TwentyOnePagesEvictTheOldestAndCallersReload) {
     GameHarness::Pages pages;
     pages.emplace_back("start", "")
     ;pages[0].second =
+        "VarNew name=\"\\x01start.zsb\" type=int value=1 runon\n"
+        "VarNew name=\"\\x01other\" type=int value=1 runon\n"
         "VarNew name=depth type=int value=0 runon\n"
         "VarNew name=back type=int value=0 runon\n"
         "VarNew name=done type=int value=0 runon\n"
@@ -183,6 +186,9 @@ TEST(Engine, TwentyOnePagesEvictTheOldestAndCallersReload) {
     EXPECT_EQ(g.Var("back"), "21");
     EXPECT_EQ(g.Var("done"), "1");
     EXPECT_EQ(g.Engine().CachedPages(), 20u);
+    // The page that went took its own variable with it.
+    EXPECT_EQ(g.Var("\x01start.zsb"), "<none>");
+    EXPECT_EQ(g.Var("\x01other"), "1");
 }
 
 TEST(Engine, PCResetFromAHandlerResumesTheMainFlowAtTheTarget) {
@@ -312,4 +318,28 @@ TEST(Project, InputSystemVariables) {
     g.World().SetKey(13, true);
     g.Frames(1);
     EXPECT_EQ(g.Var("seen"), "TRUE");
+}
+
+TEST(Project, StartFailuresAreShownOnce) {
+    // Without data folders and without an installation record.
+    ScratchDir dir;
+    RecordingDialogs dialogs;
+    mivo::PlayerState state;
+    mivo::TVrFileManager files;
+    mivo::script::TParamCollection vars;
+    mivo::script::TSysFuncMan funcs{vars};
+    mivo::TMivoBaseList world(nullptr, nullptr, 32, 32);
+    mivo::ProjectContext ctx{files, vars, funcs, dialogs, state, world, false, dir.path.string(), nullptr, nullptr, {}};
+    EXPECT_THROW(mivo::TProject project(ctx), mivo::ShownError);
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"インストールし直してください"});
+
+    // A start page too old to run: its name and the request to rebuild it.
+    std::string old;
+    mivo::PutI32(old, 102);
+    try {
+        GameHarness g({{"start", ""}}, "", {{"old.zsb", old}}, "old.zsb");
+        ADD_FAILURE() << "an old start page started";
+    } catch (const mivo::ShownError& e) {
+        EXPECT_EQ(std::string(e.what()), "old.zsb\r\nリビルドしてください");
+    }
 }

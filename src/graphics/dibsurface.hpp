@@ -5,11 +5,30 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "graphics/pixel_format.hpp"
 
 namespace mivo {
+
+// Pixel rows start on cache-line boundaries: the widest vector loads (64
+// bytes) of the blend rows then never straddle two lines at a row's start.
+inline constexpr size_t kPixelAlignment = 64;
+
+template <class T>
+struct AlignedAllocator {
+    using value_type = T;
+    AlignedAllocator() = default;
+    template <class U>
+    AlignedAllocator(const AlignedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(kPixelAlignment))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(kPixelAlignment)); }
+    template <class U>
+    bool operator==(const AlignedAllocator<U>&) const {
+        return true;
+    }
+};
 
 // Bounds on what one surface may hold, so a picture file cannot ask for an
 // absurd allocation.
@@ -54,7 +73,7 @@ private:
     int32_t height_ = 0;
     PixelFormat format_ = FormatForBitCount(32);
     size_t row_size_ = 0;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, AlignedAllocator<uint8_t>> pixels_;
     std::array<uint32_t, 256> palette_{};
 };
 

@@ -65,20 +65,19 @@ constexpr int kMaxStepsPerFrame = 100000;
 // gaps would be dropped from it).
 constexpr int kIdleWakeMs = 250;
 
+// A window's unpaced steps stop after this long, so that input is read, the
+// picture shown and the clock moved at the display's rate.
+constexpr int64_t kUnpacedSliceMs = 8;
+
 // One displayed frame of an unpaced game: after the first step, further
 // steps follow at once (no game time passes between them) while the
 // interpreter has work; the picture is drawn once.
 bool UnpacedSteps(GameSession& game, IWindow* window, long long& steps, long long max_steps) {
     bool draw = game.Step();
-    for (int n = 0; n < kMaxStepsPerFrame && !game.state.terminate && game.InterpreterBusy(); ++n) {
+    const int64_t until = window ? static_cast<int64_t>(window->Ticks()) + kUnpacedSliceMs : 0;
+    for (int n = 1; n < kMaxStepsPerFrame && !game.state.terminate && game.InterpreterBusy(); ++n) {
         if (max_steps >= 0 && steps >= max_steps) break;
-        if (window) {
-            WindowEvent e;
-            if (window->Poll(e)) {
-                game.HandleEvent(e, window);
-                continue;
-            }
-        }
+        if (window && n % 64 == 0 && static_cast<int64_t>(window->Ticks()) >= until) break;
         game.state.clock.Step(0);
         draw = game.Step() || draw;
         ++steps;

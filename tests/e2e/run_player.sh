@@ -3,6 +3,7 @@
 set -u
 player=$1
 demo=$2
+tool=$3
 fail=0
 check() { # name expected actual
     if [ "$2" != "$3" ]; then
@@ -31,5 +32,17 @@ rm -rf "$empty"
 
 "$player" --bogus > /dev/null 2>&1; rc=$?
 check "bad usage: exit 2" "2" "$rc"
+
+work=$(mktemp -d)
+. "$here/pacing.sh"
+paced=$(rounds "$("$player" --headless --print-vars "$work/paced" 2>/dev/null)")
+unpaced=$(rounds "$("$player" --headless --print-vars "$work/unpaced" 2>/dev/null)")
+check "paced: one command per 16 ms frame" "2" "$paced"
+if faster "$paced" "$unpaced"; then
+    echo "ok   unpaced headless: $unpaced rounds against $paced paced in 64 ms of game time"
+else
+    echo "FAIL unpaced headless: $unpaced rounds against $paced paced"; fail=1
+fi
+rm -rf "$work"
 
 exit $fail

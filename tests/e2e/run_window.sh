@@ -4,6 +4,8 @@
 set -u
 player=$1
 demo=$2
+tool=$3
+here=$(dirname "$0")
 if ! command -v Xvfb > /dev/null; then
     echo "Xvfb is not installed (scripts/deps.sh installs it)"; exit 1
 fi
@@ -27,4 +29,14 @@ else
     echo "FAIL the window's picture differs from the headless one"; fail=1
 fi
 grep -q $'^total\t50$' "$work/vars" && echo "ok   the scenario ran in the window" || { echo "FAIL vars"; cat "$work/vars"; fail=1; }
+
+# An unpaced game runs its commands back to back in the window too.
+. "$here/pacing.sh"
+paced=$(rounds "$(timeout 60 "$player" --print-vars "$work/paced" 2>/dev/null)")
+unpaced=$(rounds "$(timeout 60 "$player" --print-vars "$work/unpaced" 2>/dev/null)")
+if faster "$paced" "$unpaced"; then
+    echo "ok   unpaced window: $unpaced rounds against $paced paced in 64 ms of game time"
+else
+    echo "FAIL unpaced window: $unpaced rounds against $paced paced"; fail=1
+fi
 exit $fail

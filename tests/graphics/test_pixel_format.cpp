@@ -83,3 +83,11 @@ TEST(Surface, FillWorksOnEveryDepth) {
     four.Fill(0xA);
     EXPECT_EQ(four.GetPixel(1, 0), 0xAu);
 }
+
+TEST(Surface, PixelsStartOnACacheLine) {
+    for (int w : {1, 3, 17, 800})
+        for (int bits : {8, 16, 24, 32}) {
+            mivo::TDIBSurface s(w, 5, bits);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(s.Bits()) % mivo::kPixelAlignment, 0u) << w << " " << bits;
+        }
+}

@@ -37,6 +37,7 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : opti
         if (window_) window_->MoveCursor(x, y);
     };
     requests.set_full_screen = [this](bool on) { SetFullScreen(on); };
+    requests.apply_display_mode = [this] { ApplyDisplayMode(); };
     ProjectContext ctx{files_,  vars_, funcs_, dialogs_, state, *world_, !options.data.empty(), cwd, trace,
                        [this] { state.terminate = true; }, requests};
     project_ = std::make_unique<TProject>(ctx);
@@ -116,6 +117,15 @@ void GameSession::ShowCursor(const std::string& file) {
         Trace(std::string("  (cursor ") + SjisToUtf8(file) + ": " + e.what() + "; the arrow is shown)");
         window_->SetCursor(nullptr);
     }
+}
+
+void GameSession::ApplyDisplayMode() {
+    // Full screen fills the desktop at its own mode, scaled; a newly chosen
+    // mode makes the pictures again at the screen's depth and redraws all.
+    if (!window_ || !window_->IsFullScreen()) return;
+    world_->ReleaseSurfaces();
+    world_->RestoreSurfaces();
+    screen_->InvalidateAll();
 }
 
 void GameSession::SetFullScreen(bool on) {

@@ -71,6 +71,7 @@ private:
     void Trace(const std::string& line) override;
 
     void SetFullScreen(bool on);
+    void ApplyDisplayMode();
 
     const PlayerOptions& options_;
     IDialogs& dialogs_;

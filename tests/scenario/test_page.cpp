@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "script/property_table.hpp"
+
 #include "core/byte_reader.hpp"
 #include "core/error.hpp"
 #include "scenario/command.hpp"
@@ -216,6 +218,36 @@ TEST(PageSource, DumpBuildRoundTripOfEveryCommand) {
     loaded.Load(bytes, "p.zsb");
     TPage again;
     BuildPageFromSource(DumpPageSource(loaded), "dump.src", "p.zsb", again);
+    EXPECT_EQ(again.Serialize(), bytes);
+}
+
+// Every command with a property block, carrying every property by name,
+// builds and dumps back to the same bytes.
+TEST(PageSource, PropertyBlocksRoundTripByName) {
+    std::string props;
+    for (int id = 0; id < kPropertyIds; ++id) {
+        const PropertyInfo& info = PropertyInfoOf(id);
+        std::string value = info.kind == 1   ? std::to_string(id - 80)
+                            : info.kind == 2 ? "\"1.5\""
+                            : info.kind == 3 ? "TRUE"
+                                             : "\"\\\"v" + std::to_string(id) + "\\\"\"";
+        props += std::string(" ") + (info.name + 3) + "=" + value;
+    }
+    std::string src = "page version=116 result=int\n";
+    for (int code = 0; code < kCommandCodes; ++code)
+        for (const FieldSpec& f : CommandSpecOf(code).fields)
+            if (f.kind == FieldKind::Props) src += std::string(CommandSpecOf(code).name) + props + "\n";
+    TPage a;
+    BuildPageFromSource(src, "blocks.src", "b.zsb", a);
+    ASSERT_EQ(a.CommandCount(), 24);
+    EXPECT_EQ(a.At(0).fields[0].props.size(), size_t(kPropertyIds));
+    const std::string bytes = a.Serialize();
+    TPage loaded;
+    loaded.Load(bytes, "b.zsb");
+    const std::string dumped = DumpPageSource(loaded);
+    EXPECT_NE(dumped.find("BoxNew NAME="), std::string::npos);
+    TPage again;
+    BuildPageFromSource(dumped, "dump.src", "b.zsb", again);
     EXPECT_EQ(again.Serialize(), bytes);
 }
 

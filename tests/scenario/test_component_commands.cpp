@@ -1,0 +1,132 @@
+// The commands that act on components, run by the interpreter on a world.
+#include <gtest/gtest.h>
+
+#include "components/cabinet.hpp"
+#include "game_harness.hpp"
+#include "scenario/component_commands.hpp"
+
+namespace {
+
+mivo::TMivoBox* BoxNamed(GameHarness& g, const std::string& name) {
+    return dynamic_cast<mivo::TMivoBox*>(g.World().FindObject(name));
+}
+
+TEST(ComponentCommands, BoxNewAppliesItsBlock) {
+    GameHarness g({{"start",
+                    "BoxNew NAME=\"\\\"a\\\"\" LEFT=\"5 + 5\" TOP=20 WIDTH=30 HEIGHT=40 COLOR=\"\" ALPHA=300 runon\n"
+                    "BoxNew NAME=\"\\\"b\\\"\" PARENT=\"\\\"a\\\"\" runon\n"
+                    "BoxNew NAME=\"\\\"c\\\"\" PARENT=\"\\\"nowhere\\\"\" runon\n"
+                    "BoxNew LEFT=1 runon\n"
+                    "Wait\n"}});
+    g.Frames(1);
+    mivo::TMivoBox* a = BoxNamed(g, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Left, 10);
+    EXPECT_EQ(a->Height, 40);
+    EXPECT_EQ(a->Color, -1);  // an expression without a value: the creation default
+    EXPECT_EQ(a->Alpha, 300);
+    EXPECT_EQ(a->Parent, g.World().CurrentBase());  // no parent in the block
+    EXPECT_EQ(BoxNamed(g, "b")->Parent, a);
+    EXPECT_EQ(BoxNamed(g, "c")->Parent, g.World().CurrentBase());  // not found: the current base
+    EXPECT_NE(BoxNamed(g, "object0"), nullptr);  // no name: the smallest free automatic one
+}
+
+TEST(ComponentCommands, TheBlockOrderCoversEveryPropertyOnce) {
+    std::array<int, 166> seen{};
+    for (uint8_t id : mivo::PropertyBlockOrder()) ++seen[id];
+    for (int id = 0; id < 166; ++id) EXPECT_EQ(seen[static_cast<size_t>(id)], 1) << id;
+    const auto& o = mivo::PropertyBlockOrder();
+    auto at = [&](int id) { return std::find(o.begin(), o.end(), id) - o.begin(); };
+    EXPECT_LT(at(mivo::PR_ZOOMX), at(mivo::PR_WIDTH));
+    EXPECT_LT(at(mivo::PR_WIDTH), at(mivo::PR_LEFT));
+    EXPECT_LT(at(mivo::PR_PARENT), at(mivo::PR_SOURCE));
+}
+
+TEST(ComponentCommands, GetSetAndDelete) {
+    GameHarness g({{"start",
+                    "BoxNew NAME=\"\\\"a\\\"\" LEFT=7 runon\n"
+                    "VarNew name=w type=int value=0 runon\n"
+                    "VarNew name=s type=str value=\"\\\"\\\"\" runon\n"
+                    "GetProp component=\"\\\"a\\\"\" property=3 var=w runon\n"
+                    "SetProp component=\"\\\"a\\\"\" property=3 value=\"w * 2\" runon\n"
+                    "GetProp component=\"\\\"a\\\"\" property=47 var=s runon\n"
+                    "SetProp component=\"\\\"nothing\\\"\" property=3 value=1 runon\n"
+                    "ObjDel component=\"Chr(1) ++ \\\"BASE0\\\"\" runon\n"
+                    "ObjDel component=\"\\\"a\\\"\" runon\n"
+                    "Wait\n"}});
+    g.Frames(1);
+    EXPECT_EQ(g.Var("w"), "7");
+    EXPECT_EQ(g.Var("s"), "TRUE");
+    EXPECT_EQ(g.World().FindObject("a"), nullptr);  // scheduled: gone for lookups at once
+    EXPECT_EQ(g.World().Registry().size(), 3u);      // the bases, "button", and "a" until the frame ends
+    g.Frames(1);
+    EXPECT_EQ(g.World().Registry().size(), 3u);  // the bases stay whatever a script names
+}
+
+TEST(ComponentCommands, APropertyCommandWithoutAPropertyEndsThePage) {
+    GameHarness g({{"start",
+                    "VarNew name=after type=int value=0 runon\n"
+                    "SetProp component=\"\\\"button\\\"\" value=1 runon\n"
+                    "Calc expr=\"after = 1\"\n"}});
+    g.Frames(3);
+    EXPECT_EQ(g.Var("after"), "0");
+}
+
+TEST(ComponentCommands, CabinetsCompareWholeNames) {
+    GameHarness g({{"start",
+                    "BoxNew NAME=\"\\\"a\\\"\" PARENT=\"Chr(1)\" runon\n"
+                    "BoxNew NAME=\"\\\"b\\\"\" PARENT=\"Chr(1)\" runon\n"
+                    "BoxNew NAME=\"\\\"c\\\"\" PARENT=\"Chr(1)\" runon\n"
+                    "SaveCabinet NAME=\"\\\"cab\\\"\" invert=FALSE names=[\"\\\"a\\\" ++ Chr(13) ++ Chr(10) ++ \\\"b\\\"\"] runon\n"
+                    "SaveCabinet NAME=\"\\\"cab\\\"\" invert=FALSE names=[\"\\\"a\\\"\", \"\\\"b\\\"\"] runon\n"
+                    "SaveCabinet NAME=\"\\\"all\\\"\" invert=TRUE names=[] runon\n"
+                    "Wait\n"}});
+    g.Frames(1);
+    auto* cab = dynamic_cast<mivo::TMivoCabinet*>(g.World().FindObject("cab"));
+    ASSERT_NE(cab, nullptr);
+    EXPECT_EQ(cab->Children.size(), 2u);
+    EXPECT_EQ(cab->Parent, g.World().GetBaseByIndex(0));
+    EXPECT_TRUE(BoxNamed(g, "a")->IsInCabinet());
+    EXPECT_EQ(BoxNamed(g, "c")->Parent, g.World().FindObject("all"));
+    // The first cabinet command selected nothing and left its cabinet empty:
+    // it went at the end of the frame, and the second made a new one.
+    GameHarness back({{"start",
+                       "BoxNew NAME=\"\\\"a\\\"\" PARENT=\"Chr(1)\" runon\n"
+                       "SaveCabinet NAME=\"\\\"cab\\\"\" names=[\"\\\"a\\\"\"] runon\n"
+                       "LoadCabinet NAME=\"\\\"cab\\\"\" invert=TRUE names=[] runon\n"
+                       "Wait\n"}});
+    back.Frames(2);
+    EXPECT_EQ(BoxNamed(back, "a")->Parent, back.World().OtherBase());
+    EXPECT_EQ(back.World().FindObject("cab"), nullptr);
+}
+
+TEST(ComponentCommands, KindsWithoutAClassCreateNothingAndSaySo) {
+    GameHarness g({{"start", "ImgNew NAME=\"\\\"i\\\"\" runon\nWait\n"}});
+    g.Frames(1);
+    EXPECT_EQ(g.World().FindObject("i"), nullptr);
+    EXPECT_NE(g.TraceText().find("LT_IMAGES cannot be created yet"), std::string::npos);
+}
+
+TEST(ComponentCommands, FunctionsSeeTheWorld) {
+    GameHarness g({{"start",
+                    "BoxNew NAME=\"\\\"a\\\"\" LEFT=100 TOP=50 runon\n"
+                    "VarNew name=r type=str value=\"\\\"\\\"\" runon\n"
+                    "VarNew name=names type=str value=\"\\\"\\\"\" runon\n"
+                    "VarNew name=n type=int value=0 runon\n"
+                    "Calc expr=\"r = Exists(\\\"a\\\") ++ Exists(\\\"\\\") ++ Exists(\\\"zz\\\")\" runon\n"
+                    "Calc expr=\"r = r ++ \\\",\\\" ++ ToClientX(\\\"a\\\", 130) ++ \\\",\\\" ++ ToScreenY(\\\"a\\\", 5)\" runon\n"
+                    "Calc expr=\"r = r ++ \\\",\\\" ++ ToClientX(\\\"zz\\\", 7) ++ \\\",\\\" ++ InPrimary(\\\"a\\\")\" runon\n"
+                    "Calc expr=\"n = ListCompo(names, 2)\" runon\n"
+                    "Calc expr=\"r = r ++ \\\",\\\" ++ GetProp(\\\"a\\\", 3) ++ SetProp(\\\"a\\\", 4, 9)\" runon\n"
+                    "Calc expr=\"r = r ++ \\\",\\\" ++ CreateObject(2, \\\"made\\\", \\\"a\\\") ++ CreateObject(7, \\\"x\\\")\" runon\n"
+                    "Calc expr=\"r = r ++ \\\",\\\" ++ DeleteObject(Chr(1) ++ \\\"BASE0\\\") ++ DeleteObject(\\\"button\\\")\" runon\n"
+                    "Wait\n"}});
+    g.Frames(1);
+    EXPECT_EQ(g.Var("r"), "TRUEFALSEFALSE,30,55,7,TRUE,100,TRUEFALSE,FALSETRUE");
+    EXPECT_EQ(g.Var("n"), "2");  // "button" and "a"
+    mivo::TMivoComponent* made = g.World().FindObject("made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetParent()->Name, "a");
+}
+
+}  // namespace

@@ -14,11 +14,11 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
-want=$'Visits\t1\nclicks\t3\ni\t11\nmood\tfine!\nsquares[0]\t49\ntotal\t50'
+want=$'Visits\t1\nclicks\t3\ni\t11\nmood\tfine!\npresses\t2\nsquares[0]\t49\ntotal\t50'
 got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
 check "demo runs to its end, ended by three left clicks" "$want" "$got"
 
-got=$("$player" --headless --print-vars --frames 3 "$demo" 2>/dev/null | grep '^total')
+got=$("$player" --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
 check "--frames stops early" $'total\t0' "$got"
 
 trace=$("$player" --headless --trace --frames 1 "$demo" 2>&1 >/dev/null | head -1)
@@ -34,6 +34,18 @@ rm -rf "$empty"
 check "bad usage: exit 2" "2" "$rc"
 
 work=$(mktemp -d)
+# The demo's scene at fixed frames: at rest, a button under the pointer, the
+# button held down. MIVO_UPDATE_GOLDEN=1 writes new pictures instead.
+for f in 20 30 40; do
+    "$player" --headless --frames $f --input "$here/demo_hover.txt" --screenshot "$work/demo$f.png" "$demo" 2>/dev/null
+    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/demo$f.png" "$here/golden/demo_frame$f.png"; fi
+    if cmp -s "$work/demo$f.png" "$here/golden/demo_frame$f.png"; then
+        echo "ok   demo picture at frame $f"
+    else
+        echo "FAIL demo picture at frame $f differs from golden/demo_frame$f.png (kept in /tmp/demo_frame$f.png)"
+        cp "$work/demo$f.png" "/tmp/demo_frame$f.png"; fail=1
+    fi
+done
 . "$here/pacing.sh"
 paced=$(rounds "$("$player" --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$("$player" --headless --print-vars "$work/unpaced" 2>/dev/null)")

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -473,15 +474,22 @@ bool FreeTypeFont::RenderGlyph(uint16_t code, GlyphFormat format, GlyphPicture& 
     out.bits.assign(stride * bm.rows, 0);
     const ptrdiff_t pitch = bm.pitch;
     const uint8_t* top = pitch >= 0 ? bm.buffer : bm.buffer - pitch * ptrdiff_t(bm.rows - 1);
-    const int steps = format == GlyphFormat::Grey5 ? 4 : format == GlyphFormat::Grey17 ? 16 : 64;
+    // FreeType's 256 levels to the format's steps, rounded.
+    static const std::array<std::array<uint8_t, 256>, 4> steps = [] {
+        std::array<std::array<uint8_t, 256>, 4> t{};
+        const int most[4] = {1, 4, 16, 64};
+        for (size_t f = 0; f < 4; ++f)
+            for (int g = 0; g < 256; ++g) t[f][size_t(g)] = uint8_t((g * most[f] + 127) / 255);
+        return t;
+    }();
+    const std::array<uint8_t, 256>& quantise = steps[size_t(format)];
     for (unsigned y = 0; y < bm.rows; ++y) {
         const uint8_t* src = top + pitch * ptrdiff_t(y);
         uint8_t* dst = out.bits.data() + stride * y;
         if (mono) {
             std::memcpy(dst, src, (size_t(bm.width) + 7) / 8);
         } else {
-            // FreeType's 256 levels to the format's steps, rounded.
-            for (unsigned x = 0; x < bm.width; ++x) dst[x] = uint8_t((src[x] * steps + 127) / 255);
+            for (unsigned x = 0; x < bm.width; ++x) dst[x] = quantise[src[x]];
         }
     }
     return true;

@@ -65,8 +65,14 @@ void PictureToCoverage(const GlyphPicture& picture, int level, TDIBX& coverage) 
         }
         return;
     }
-    std::array<uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) table[size_t(v)] = CoverageOfGrey(level, v);
+    // Every byte value to its coverage, once per level.
+    static const std::array<std::array<uint8_t, 256>, kMaxAntialiasLevel + 1> tables = [] {
+        std::array<std::array<uint8_t, 256>, kMaxAntialiasLevel + 1> t{};
+        for (int l = 1; l <= kMaxAntialiasLevel; ++l)
+            for (int v = 0; v < 256; ++v) t[size_t(l)][size_t(v)] = CoverageOfGrey(l, v);
+        return t;
+    }();
+    const std::array<uint8_t, 256>& table = tables[size_t(std::min(level, kMaxAntialiasLevel))];
     const size_t stride = wide_row;
     for (int32_t y = 0; y < h && (size_t(y) + 1) * stride <= n; ++y) {
         const uint8_t* row = src + size_t(y) * stride;

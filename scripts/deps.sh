@@ -12,7 +12,7 @@ PACKAGES=(
   # window, input, sound device
   libsdl2-dev
   # fonts
-  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   # media back end
   libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # MIDI

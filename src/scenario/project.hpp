@@ -23,6 +23,7 @@ class TSysFuncMan;
 namespace mivo {
 
 class TScreenManager;
+class TFontPixelManager;
 
 // What scripts may ask of the window; members stay empty without one.
 struct WindowRequests {
@@ -46,6 +47,8 @@ struct ProjectContext {
     std::function<void(const std::string&)> trace;  // interpreter trace lines; null when off
     std::function<void()> post_close;                // closes the window
     WindowRequests window;
+    // The installed and pixel fonts ("@Fonts", "@FixedFonts"); null without.
+    TFontPixelManager* fonts = nullptr;
 };
 
 class TProject : public TEngineHost, public script::TScriptHost {

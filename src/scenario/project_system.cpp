@@ -7,6 +7,7 @@
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "script/system_vars.hpp"
+#include "text/fontpixels.hpp"
 
 namespace mivo {
 
@@ -35,6 +36,8 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
         case SV_WHEELDOWN: out.SetBool(base.WheelDown); break;
         case SV_WHEELUP: out.SetBool(base.WheelUp); break;
         case SV_FULLSCR: out.SetBool(ctx_.state.full_screen); break;
+        case SV_FONTS: out.SetStr(ctx_.fonts ? FontNamesText(*ctx_.fonts, false) : std::string()); break;
+        case SV_FIXEDFONTS: out.SetStr(ctx_.fonts ? FontNamesText(*ctx_.fonts, true) : std::string()); break;
         case SV_ACTIVECOMPO: out.SetStr(world.Focus() ? world.Focus()->Name : std::string()); break;
         case SV_SOUNDON: out.SetBool(world.SoundOn); break;
         case SV_DISPLAYMODECOUNT: out.SetInt(screen_ ? screen_->ModeCount() : 0); break;

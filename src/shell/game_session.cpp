@@ -6,6 +6,7 @@
 
 #include "core/error.hpp"
 #include "data/cursor_file.hpp"
+#include "platform/freetype_fonts.hpp"
 #include "platform/text_encoding.hpp"
 #include "shell/archive_discovery.hpp"
 
@@ -25,6 +26,21 @@ std::string ExitQuestion(const std::string& project) {
 
 GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : options_(options), dialogs_(dialogs) {
     std::string cwd = std::filesystem::current_path().string();
+    // The settings file, and the installed fonts with the aliases it names.
+    const std::string game_folder = options.data.empty()                       ? cwd
+                                    : std::filesystem::is_directory(options.data[0]) ? options.data[0]
+                                    : std::filesystem::path(options.data[0]).parent_path().string();
+    TIniFile ini = GameSettings::LoadFile(game_folder);
+    settings_ = GameSettings::From(ini);
+    FontServiceOptions fo;
+    fo.aliases.ApplySettings(ini.ReadSection(kFontAliasSection));
+    font_service_ = CreateFreeTypeFontService(fo);
+    fonts_ = std::make_unique<TFontPixelManager>(*font_service_, pixel_fonts_);
+    if (settings_.default_fonts_only) fonts_->KeepDefaultFontsOnly();
+    // Every archive (or loose-file folder) offers its pixel fonts as it comes.
+    files_.on_archive_added = [this](TVrFileCollection* a) {
+        RegisterArchivePixelFonts(files_, a, pixel_fonts_, font_files_);
+    };
     files_.AddEmptyArchive();  // receives files restored from saved games
     DiscoverArchives(files_, options.data, cwd);
     // The world exists before any scenario runs; it gets its size and
@@ -39,7 +55,7 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : opti
     requests.set_full_screen = [this](bool on) { SetFullScreen(on); };
     requests.apply_display_mode = [this] { ApplyDisplayMode(); };
     ProjectContext ctx{files_,  vars_, funcs_, dialogs_, state, *world_, !options.data.empty(), cwd, trace,
-                       [this] { state.terminate = true; }, requests};
+                       [this] { state.terminate = true; }, requests, fonts_.get()};
     project_ = std::make_unique<TProject>(ctx);
     const TProjectSetting& s = project_->Setting();
     if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 || s.screen_height > 8192)

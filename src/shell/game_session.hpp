@@ -15,6 +15,9 @@
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "shell/command_line.hpp"
+#include "shell/game_settings.hpp"
+#include "text/font_registration.hpp"
+#include "text/fontpixels.hpp"
 
 namespace mivo {
 
@@ -52,6 +55,7 @@ public:
     bool active = true;
     TProject& Project() { return *project_; }
     TScreenManager& Screen() { return *screen_; }
+    TFontPixelManager& Fonts() { return *fonts_; }
     TMivoBaseList& World() { return *world_; }
     script::TParamCollection& Vars() { return vars_; }
     std::string ProjectNameUtf8() const;
@@ -75,6 +79,12 @@ private:
 
     const PlayerOptions& options_;
     IDialogs& dialogs_;
+    GameSettings settings_;
+    // The fonts outlive the archives that registered pixel fonts in them.
+    TFontTempFiles font_files_;
+    TPixelFontManager pixel_fonts_;
+    std::unique_ptr<IFontService> font_service_;
+    std::unique_ptr<TFontPixelManager> fonts_;
     TVrFileManager files_;
     script::TParamCollection vars_;
     script::TSysFuncMan funcs_{vars_};

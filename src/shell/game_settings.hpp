@@ -13,6 +13,10 @@ struct GameSettings {
     bool default_fonts_only = false;  // [Font] DefaultOnly
 
     static GameSettings From(const TIniFile& ini);
+    // The player's settings file: "game.ini" in the game's folder when there
+    // is one, otherwise $XDG_CONFIG_HOME/mivoplayer/game.ini (or
+    // ~/.config/...); missing files read as empty.
+    static TIniFile LoadFile(const std::string& game_folder);
     // DelayTime rule: down to a multiple of 100, then into 100..500.
     static int ClampDelay(int ms);
 };

@@ -98,6 +98,19 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(v);
 }
 
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSection(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    bool in = false;
+    for (const std::string& line : lines_) {
+        std::string_view name, k, v;
+        if (SectionName(line, name))
+            in = sjis::SameText(name, section);
+        else if (in && KeyValue(line, k, v))
+            out.emplace_back(std::string(k), std::string(v));
+    }
+    return out;
+}
+
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
     std::string s = ReadString(section, key, "");
     if (s.empty()) return def;

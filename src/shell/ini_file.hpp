@@ -23,6 +23,8 @@ public:
     // Decimal, or hexadecimal with "$" or "0x"; anything else gives def.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    // Every key of a section with its value, in file order.
+    std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view section) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);

@@ -45,6 +45,36 @@ TEST_F(WorldTest, SiblingOrder) {
     }
 }
 
+// Afterimages of a picture lie directly behind it, the faintest (lowest
+// alpha) furthest back, whatever their priorities.
+TEST_F(WorldTest, AfterimagesSortBehindTheirPicture) {
+    struct Afterimage : TMivoBox {
+        using TMivoBox::TMivoBox;
+        const TMivoControl* source = nullptr;
+        const TMivoControl* AfterimageSource() const override { return source; }
+    };
+    TMivoBox* picture = Box("picture", 0, 0, 10, 10, nullptr, 5);
+    Box("under", 0, 0, 10, 10, nullptr, 4);
+    for (int alpha : {200, 60, 130}) {
+        auto* a = world->Create<Afterimage>();
+        a->source = picture;
+        a->SetName("after" + std::to_string(alpha));
+        a->SetAlpha(alpha);
+        a->SetPriority(4);
+        a->SetParent(&Base());
+    }
+    // Two afterimages compare by alpha; an afterimage against its picture
+    // lies behind it; against anything else, the usual rules.
+    const auto& c = Base().Children;
+    auto pos = [&](const std::string& n) {
+        return std::find_if(c.begin(), c.end(), [&](const TMivoControl* k) { return k->Name == n; }) - c.begin();
+    };
+    EXPECT_LT(pos("after60"), pos("after130"));
+    EXPECT_LT(pos("after130"), pos("after200"));
+    EXPECT_LT(pos("after200"), pos("picture"));
+    EXPECT_LT(pos("under"), pos("picture"));
+}
+
 TEST_F(WorldTest, PriorityChangeResorts) {
     Box("a", 0, 0, 10, 10);
     TMivoBox* b = Box("b", 0, 0, 10, 10);

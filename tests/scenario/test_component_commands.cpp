@@ -130,3 +130,28 @@ TEST(ComponentCommands, FunctionsSeeTheWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on a box reaches its handler page through the world's queue, with
+// the box as "@Sender" and the pointer as the first two arguments.
+TEST(ComponentEvents, APressRunsTheHandlerWithItsSender) {
+    GameHarness g({{"start",
+                    "VarNew name=who type=str value=\"\\\"\\\"\" scope=global runon\n"
+                    "BoxNew NAME=\"\\\"b\\\"\" LEFT=10 TOP=20 WIDTH=50 HEIGHT=50 ONLBTNDOWN=\"\\\"h.zsb:hit\\\"\" runon\n"
+                    "Wait\n"},
+                   {"h",
+                    "Calc expr=\"who = \\\"wrong\\\"\"\n"
+                    "Label name=\"hit\"\n"
+                    "Calc expr=\"who = @Sender ++ \\\":\\\" ++ @ParamStr[0] ++ \\\",\\\" ++ @ParamStr[1]\"\n"}});
+    g.Frames(1);
+    mivo::TMivoBase& base = *g.World().CurrentBase();
+    base.MouseX = 15, base.MouseY = 26;
+    base.LeftHeld = true;
+    base.LeftPressPending = true;
+    g.Frames(1);
+    EXPECT_EQ(g.Var("who"), "b:5,6");
+    EXPECT_FALSE(base.LeftPress);  // taken by the box: "@LClick" stays FALSE
+}
+
+}  // namespace

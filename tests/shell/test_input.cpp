@@ -2,6 +2,7 @@
 
 #include "../data/test_helpers.hpp"
 #include "core/error.hpp"
+#include "data/cursor_file.hpp"
 #include "scenario/game_builder.hpp"
 #include "shell/game_session.hpp"
 #include "shell/input_script.hpp"
@@ -126,4 +127,67 @@ TEST(GameInput, ExitQuestionFollowsTheLanguage) {
     setenv("LC_ALL", "en_GB.UTF-8", 1);
     EXPECT_EQ(ExitQuestion("Demo"), "Do you want to exit Demo?");
     unsetenv("LC_ALL");
+}
+
+namespace {
+// A window that only records the cursors it is asked to show.
+struct CursorWindow : IWindow {
+    std::vector<std::string> shown;  // "arrow" or "WxH@x,y"
+    bool Poll(WindowEvent&) override { return false; }
+    void Wait(int) override {}
+    uint64_t Ticks() const override { return 0; }
+    void Present(const uint8_t*, int, int, int, const std::vector<WindowRect>&) override {}
+    void SetFullScreen(bool) override {}
+    bool IsFullScreen() const override { return false; }
+    std::vector<DisplayMode> DisplayModes() const override { return {}; }
+    void SetTitle(const std::string&) override {}
+    bool ReadBack(std::vector<uint32_t>&, int&, int&) override { return false; }
+    void MoveCursor(int32_t, int32_t) override {}
+    void SetCursor(const GameCursor* c) override {
+        if (!c) return shown.push_back("arrow");
+        const CursorImage& f = c->frames.at(0);
+        shown.push_back(std::to_string(f.width) + "x" + std::to_string(f.height) + "@" + std::to_string(f.hot_x) + "," +
+                        std::to_string(f.hot_y));
+    }
+};
+}  // namespace
+
+TEST(GameInput, CursorsOfTheGameAndADamagedOne) {
+    ScratchDir dir;
+    CursorImage img;
+    img.width = img.height = 16;
+    img.hot_x = 2, img.hot_y = 3;
+    img.argb.assign(256, 0xFF808080u);
+    dir.Write("src/project.txt", "version 116\nname \"t\"\nscreen 200 100\nstart_page \"start.zsb\"\n");
+    dir.Write("src/resources/hand.cur", WriteCursorFile(img));
+    dir.Write("src/resources/broken.cur", WriteCursorFile(img).substr(0, 40));
+    dir.Write("src/scenario/start.src",
+              "BoxNew NAME=\"\\\"a\\\"\" LEFT=0 TOP=0 WIDTH=50 HEIGHT=50 CURSOR=\"\\\"hand.cur\\\"\" runon\n"
+              "BoxNew NAME=\"\\\"b\\\"\" LEFT=100 TOP=0 WIDTH=50 HEIGHT=50 CURSOR=\"\\\"broken.cur\\\"\" runon\n"
+              "Wait\n");
+    BuildGame(dir / "src", dir / "game");
+    PlayerOptions options;
+    options.data = {dir / "game"};
+    options.trace = true;
+    StderrDialogs dialogs;
+    GameSession game(options, dialogs);
+    CursorWindow w;
+    game.AttachWindow(&w);
+    auto frame_at = [&](int x) {
+        WindowEvent e{WindowEvent::MouseMove};
+        e.x = x, e.y = 10;
+        game.HandleEvent(e, &w);
+        game.state.clock.Step(16);
+        game.FrameStep(&w);
+    };
+    frame_at(5);  // the scenario makes the boxes
+    frame_at(10);
+    ::testing::internal::CaptureStderr();
+    frame_at(120);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    frame_at(11);
+    frame_at(12);  // the same cursor: not loaded again
+    EXPECT_EQ(w.shown, (std::vector<std::string>{"16x16@2,3", "arrow", "16x16@2,3"}));
+    EXPECT_NE(err.find("cursor broken.cur"), std::string::npos) << err;
+    EXPECT_NE(err.find("the arrow is shown"), std::string::npos) << err;
 }

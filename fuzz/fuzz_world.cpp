@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.Update();
     world.Draw();
     const std::string once = Saved(world);
-    mivo::TMivoBaseList again(nullptr, nullptr, 8, 8);
+    mivo::TMivoBaseList again(nullptr, nullptr, 64, 48);
     mivo::TMemoryStream s(once);
     again.LoadFromStream(s, 141);
     if (Saved(again) != once) __builtin_trap();

@@ -11,6 +11,9 @@ namespace {
 
 // The newest layout, the one SaveToStream writes.
 constexpr int32_t kNewestVersion = 141;
+// Bounds on the screen size a world takes from a record when it has none.
+constexpr int32_t kMaxLoadedSide = 8192;
+constexpr int64_t kMaxLoadedPixels = int64_t(4096) * 4096;
 
 bool SavedAlone(const TMivoComponent& o) {
     return !o.AsControl() && !o.IsScheduledForDestroy() && o.GetCompoType() != LT_NONE && !o.HasInternalName();
@@ -59,11 +62,18 @@ void TMivoBaseList::LoadFromStream(TStream& s, int32_t version) {
 }
 
 void TMivoBaseList::LoadRecord(TStream& s, int32_t version) {
+    // A world keeps the screen size of its game: a record of another size
+    // belongs to another game (or is damaged) and would only make pictures
+    // of the wrong size. A world without a size yet takes one within bounds.
+    int32_t w = ReadInt32(s), h = ReadInt32(s);
+    const bool sized = Width > 0 && Height > 0;
+    if (sized && (w != Width || h != Height))
+        throw FormatError("saved world: screen size " + std::to_string(w) + " x " + std::to_string(h) +
+                          " is not this game's " + std::to_string(Width) + " x " + std::to_string(Height));
+    if (w < 0 || h < 0 || w > kMaxLoadedSide || h > kMaxLoadedSide || int64_t(w) * h > kMaxLoadedPixels)
+        throw FormatError("saved world: bad screen size " + std::to_string(w) + " x " + std::to_string(h));
     Clear();
     load_depth_ = 0;
-    int32_t w = ReadInt32(s), h = ReadInt32(s);
-    if (w < 0 || h < 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide || uint64_t(w) * uint64_t(h) * 4 > kMaxSurfaceBytes)
-        throw FormatError("saved world: bad screen size " + std::to_string(w) + " x " + std::to_string(h));
     SetSize(w, h);
     int32_t current = ReadInt32(s);
     if (current != 0 && current != 1) throw FormatError("saved world: bad current base " + std::to_string(current));

@@ -45,7 +45,7 @@ TEST_F(WorldTest, WorldRecordRoundTrip) {
     world->SetFocus(back);
 
     const std::string first = Saved(*world);
-    TMivoBaseList other(&host, nullptr, 10, 10);
+    TMivoBaseList other(&host, nullptr, 320, 240);
     Load(other, first);
     EXPECT_EQ(Saved(other), first);
     EXPECT_EQ(other.Width, 320);
@@ -68,7 +68,7 @@ TEST_F(WorldTest, InternalChildrenAndDeletedSendersAreNotSaved) {
     running.RunLevel = 1;
     world->EventQueue.Add(running);
     world->Destroy(gone);
-    TMivoBaseList other(&host, nullptr, 10, 10);
+    TMivoBaseList other(&host, nullptr, 320, 240);
     Load(other, Saved(*world));
     EXPECT_TRUE(dynamic_cast<TMivoControl*>(other.FindObject("a"))->Children.empty());
     ASSERT_EQ(other.EventQueue.Size(), 1u);
@@ -154,8 +154,20 @@ TEST_F(WorldTest, ADamagedRecordLeavesTheWorldAsItWas) {
     EXPECT_EQ(Saved(*world), before);
 }
 
+TEST_F(WorldTest, ARecordOfAnotherScreenSizeIsRefused) {
+    Box("keep", 1, 2, 3, 4);
+    const std::string before = Saved(*world);
+    TMivoBaseList wide(&host, nullptr, 640, 480);
+    EXPECT_THROW(Load(*world, Saved(wide)), FormatError);
+    EXPECT_EQ(Saved(*world), before);
+    // A world without a size yet takes the record's.
+    TMivoBaseList fresh(&host, nullptr, 0, 0);
+    Load(fresh, Saved(wide));
+    EXPECT_EQ(fresh.Width, 640);
+}
+
 TEST_F(WorldTest, NestingIsBounded) {
-    TMivoBaseList source(&host, nullptr, 32, 32);
+    TMivoBaseList source(&host, nullptr, 320, 240);
     TMivoControl* parent = source.CurrentBase();
     for (int i = 0; i < TMivoBaseList::kMaxLoadDepth + 5; ++i) {
         auto* b = source.Create<TMivoBox>();

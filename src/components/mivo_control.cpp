@@ -439,39 +439,24 @@ std::vector<std::string> TMivoControl::PointerParams() const {
     return {std::to_string(int64_t(b->MouseX) - GetScreenLeft()), std::to_string(int64_t(b->MouseY) - GetScreenTop())};
 }
 
-void TMivoControl::LButtonDown() {
+void TMivoControl::ButtonDown(bool left) {
     TMivoBase* b = GetBase();
     if (!b || IsBase()) return;
-    if (IgnoreMouse != IM_NONE && IgnoreMouse != IM_RCLICK) return;
+    // Left presses pass through IM_LCLICK controls, right ones through IM_RCLICK.
+    if (IgnoreMouse != IM_NONE && IgnoreMouse != (left ? IM_RCLICK : IM_LCLICK)) return;
     // A press on a control is used up by it, whether or not it has a handler.
-    if (!Paused() && !EventWaits(PR_ONLBTNDOWN)) {
-        QueueEvent(PR_ONLBTNDOWN, OnLBtnDown, PointerParams());
-        b->CaptureFlags |= TMivoBase::kCaptureLeft;
+    const uint8_t kind = left ? PR_ONLBTNDOWN : PR_ONRBTNDOWN;
+    if (!Paused() && !EventWaits(kind)) {
+        QueueEvent(kind, left ? OnLBtnDown : OnRBtnDown, PointerParams());
+        b->CaptureFlags |= left ? TMivoBase::kCaptureLeft : TMivoBase::kCaptureRight;
     }
-    b->LeftPress = false;
+    (left ? b->LeftPress : b->RightPress) = false;
 }
 
-void TMivoControl::LButtonUp() {
+void TMivoControl::ButtonUp(bool left) {
     TMivoBase* b = GetBase();
-    QueueEvent(PR_ONLBTNUP, OnLBtnUp, PointerParams());
-    if (b) b->CaptureFlags &= static_cast<uint8_t>(~TMivoBase::kCaptureLeft);
-}
-
-void TMivoControl::RButtonDown() {
-    TMivoBase* b = GetBase();
-    if (!b || IsBase()) return;
-    if (IgnoreMouse != IM_NONE && IgnoreMouse != IM_LCLICK) return;
-    if (!Paused() && !EventWaits(PR_ONRBTNDOWN)) {
-        QueueEvent(PR_ONRBTNDOWN, OnRBtnDown, PointerParams());
-        b->CaptureFlags |= TMivoBase::kCaptureRight;
-    }
-    b->RightPress = false;
-}
-
-void TMivoControl::RButtonUp() {
-    TMivoBase* b = GetBase();
-    QueueEvent(PR_ONRBTNUP, OnRBtnUp, PointerParams());
-    if (b) b->CaptureFlags &= static_cast<uint8_t>(~TMivoBase::kCaptureRight);
+    QueueEvent(left ? PR_ONLBTNUP : PR_ONRBTNUP, left ? OnLBtnUp : OnRBtnUp, PointerParams());
+    if (b) b->CaptureFlags &= static_cast<uint8_t>(~(left ? TMivoBase::kCaptureLeft : TMivoBase::kCaptureRight));
 }
 
 void TMivoControl::MouseMove() { QueueEventOnce(PR_ONMOUSEMOVE, OnMouseMove, PointerParams()); }

@@ -189,10 +189,10 @@ public:
     // ---- input
     // The topmost visible control under a base point that accepts the mask.
     virtual TMivoControl* HitTest(int32_t x, int32_t y, uint32_t mask);
-    virtual void LButtonDown();
-    virtual void LButtonUp();
-    virtual void RButtonDown();
-    virtual void RButtonUp();
+    virtual void LButtonDown() { ButtonDown(true); }
+    virtual void LButtonUp() { ButtonUp(true); }
+    virtual void RButtonDown() { ButtonDown(false); }
+    virtual void RButtonUp() { ButtonUp(false); }
     virtual void MouseMove();
     virtual void MouseEnter();
     virtual void MouseLeave();
@@ -231,6 +231,9 @@ protected:
     // A geometric field changes: redraw the old and the new area.
     void ChangeGeometry(int32_t& field, int32_t value, bool bounds);
     void ChangeClip(int32_t& field, int32_t value);
+    // The common press and release handling of either button.
+    void ButtonDown(bool left);
+    void ButtonUp(bool left);
     bool Paused() const { return GetPaused(); }
 
 private:

@@ -121,16 +121,26 @@ public:
 
 // ---- property commands ------------------------------------------------------------------------
 
+// The component named by field 0 and the property number of field 1; null
+// when no component has the name, an error when there is no property.
+TMivoComponent* PropertyTarget(TCallMan& man, const TCommand& cmd, int32_t& id) {
+    TMivoComponent* c = World(man).FindObject(EvalStr(man, cmd.ExprAt(0)));
+    if (!c) return nullptr;
+    TCustomParam* p = man.Eval(cmd.ExprAt(1));
+    if (!p) throw Error("プロパティ指定が不正です");
+    id = p->AsInt();
+    return c;
+}
+
 class TComGetProp : public TCommand {
 public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
-        TMivoComponent* c = World(man).FindObject(EvalStr(man, ExprAt(0)));
+        int32_t id = 0;
+        TMivoComponent* c = PropertyTarget(man, *this, id);
         if (!c) return;
-        TCustomParam* id = man.Eval(ExprAt(1));
-        if (!id) throw Error("プロパティ指定が不正です");
-        if (auto* item = man.Vars().Find(StrAt(2))) GetProp(item->P(), *c, id->AsInt());
+        if (auto* item = man.Vars().Find(StrAt(2))) GetProp(item->P(), *c, id);
     }
 };
 
@@ -139,12 +149,10 @@ public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
-        TMivoComponent* c = World(man).FindObject(EvalStr(man, ExprAt(0)));
+        int32_t id = 0;
+        TMivoComponent* c = PropertyTarget(man, *this, id);
         if (!c) return;
-        TCustomParam* id = man.Eval(ExprAt(1));
-        if (!id) throw Error("プロパティ指定が不正です");
-        const int32_t n = id->AsInt();
-        if (TCustomParam* v = man.Eval(ExprAt(2))) SetProp(*c, n, *v);
+        if (TCustomParam* v = man.Eval(ExprAt(2))) SetProp(*c, id, *v);
     }
 };
 

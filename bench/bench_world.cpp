@@ -70,7 +70,8 @@ std::unique_ptr<TMivoBaseList> Crowd(std::vector<TMivoBox*>& changing) {
                 inner->SetParent(child);
                 inner->SetBounds(2, 2, 10, 10);
                 ++made;
-                if (changing.size() < 2 && p == 7 * (int(changing.size()) + 1)) changing.push_back(inner);
+                if (changing.size() < 2 && p == 7 * (int(changing.size()) + 1))
+                    changing.push_back(inner);
             }
         }
     }
@@ -107,8 +108,12 @@ void CrowdFrame(benchmark::State& state) {
     state.counters["components"] = double(world->Registry().size());
 }
 
-void BM_CrowdFrame(benchmark::State& state) { CrowdFrame<TMivoBox>(state); }
-void BM_CrowdFrameWorldOnly(benchmark::State& state) { CrowdFrame<Silent>(state); }
+void BM_CrowdFrame(benchmark::State& state) {
+    CrowdFrame<TMivoBox>(state);
+}
+void BM_CrowdFrameWorldOnly(benchmark::State& state) {
+    CrowdFrame<Silent>(state);
+}
 
 // The pixel work of that frame alone: the fills inside the two areas.
 void BM_CrowdFramePixelsOnly(benchmark::State& state) {

@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mivo::GameCursor c = mivo::ReadCursorFile(data, size, "fuzz.cur");
         if (c.frames.empty()) __builtin_trap();
         for (const mivo::CursorImage& f : c.frames) {
-            if (f.width <= 0 || f.height <= 0 || f.width > mivo::kMaxCursorSide || f.height > mivo::kMaxCursorSide)
+            if (f.width <= 0 || f.height <= 0 || f.width > mivo::kMaxCursorSide ||
+                f.height > mivo::kMaxCursorSide)
                 __builtin_trap();
             if (f.argb.size() != size_t(f.width) * size_t(f.height)) __builtin_trap();
-            if (f.hot_x < 0 || f.hot_y < 0 || f.hot_x >= f.width || f.hot_y >= f.height) __builtin_trap();
+            if (f.hot_x < 0 || f.hot_y < 0 || f.hot_x >= f.width || f.hot_y >= f.height)
+                __builtin_trap();
         }
         for (const auto& [frame, ms] : c.steps)
             if (frame < 0 || size_t(frame) >= c.frames.size() || ms <= 0) __builtin_trap();

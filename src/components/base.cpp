@@ -10,7 +10,9 @@ namespace mivo {
 TMivoBase::TMivoBase(TMivoBaseList* owner) : TMivoControl(owner) {}
 TMivoBase::~TMivoBase() = default;
 
-bool TMivoBase::IsCurrent() const { return Owner && Owner->CurrentBase() == this; }
+bool TMivoBase::IsCurrent() const {
+    return Owner && Owner->CurrentBase() == this;
+}
 
 TCustomDIBX* TMivoBase::GetSurface() const {
     if (Owner && IsCurrent() && Owner->TransitionKind == 0) return &Owner->Screen();
@@ -23,7 +25,8 @@ void TMivoBase::Resize(int32_t width, int32_t height) {
     bool same_surface = Surface && Surface->GetWidth() == width && Surface->GetHeight() == height;
     Width = width;
     Height = height;
-    if (Surface && !same_surface) Surface->SetSize(width, height, Owner ? Owner->SurfaceBitCount() : 32);
+    if (Surface && !same_surface)
+        Surface->SetSize(width, height, Owner ? Owner->SurfaceBitCount() : 32);
     InvalidateAll();
 }
 
@@ -37,7 +40,8 @@ void TMivoBase::Draw(TCustomDIBX& surface) {
         TRect fill = Intersect(GetScreenRect(), surface.DrawingArea());
         TRect clip;
         if (GetClipRect(clip)) fill = Intersect(fill, clip);
-        if (!fill.IsEmpty()) surface.FillRect(fill, static_cast<uint32_t>(surface.ColorToPixel(Color)));
+        if (!fill.IsEmpty())
+            surface.FillRect(fill, static_cast<uint32_t>(surface.ColorToPixel(Color)));
     }
     DrawChildren(surface);
 }

@@ -14,7 +14,7 @@ namespace mivo {
 class TDIBX;
 
 class TMivoBase : public TMivoControl {
-public:
+  public:
     explicit TMivoBase(TMivoBaseList* owner);
     ~TMivoBase() override;
 
@@ -59,7 +59,6 @@ public:
 
     static constexpr uint8_t kCaptureLeft = 4;
     static constexpr uint8_t kCaptureRight = 8;
-
 };
 
 }  // namespace mivo

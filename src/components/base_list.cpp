@@ -7,19 +7,31 @@
 
 namespace mivo {
 
-const char* TMivoBaseList::BaseName(int i) { return i == 0 ? "\x01" "BASE0" : "\x01" "BASE1"; }
+const char* TMivoBaseList::BaseName(int i) {
+    return i == 0 ? "\x01"
+                    "BASE0"
+                  : "\x01"
+                    "BASE1";
+}
 
 TMivoBaseList::TMivoBaseList(TWorldHost* host, TCustomDIBX* screen, int32_t width, int32_t height)
-    : TMivoComponent(nullptr), Width(std::max(width, 0)), Height(std::max(height, 0)), screen_(screen) {
+    : TMivoComponent(nullptr),
+      Width(std::max(width, 0)),
+      Height(std::max(height, 0)),
+      screen_(screen) {
     if (!host) own_host_ = std::make_unique<TWorldHost>();
     host_ = host ? host : own_host_.get();
     if (!screen_) world_surface_ = std::make_unique<TDIBX>(Width, Height, host_->SurfaceBitCount());
     CreateBases();
 }
 
-TMivoBaseList::~TMivoBaseList() { FreeAll(); }
+TMivoBaseList::~TMivoBaseList() {
+    FreeAll();
+}
 
-TCustomDIBX& TMivoBaseList::Screen() const { return screen_ ? *screen_ : *world_surface_; }
+TCustomDIBX& TMivoBaseList::Screen() const {
+    return screen_ ? *screen_ : *world_surface_;
+}
 
 void TMivoBaseList::SetScreen(TCustomDIBX* screen) {
     screen_ = screen;
@@ -99,7 +111,8 @@ TMivoComponent* TMivoBaseList::FindObject(const std::string& name) const {
     return nullptr;
 }
 
-int TMivoBaseList::ListNames(std::vector<std::string>& out, int kind, const TMivoControl* parent) const {
+int TMivoBaseList::ListNames(std::vector<std::string>& out, int kind,
+                             const TMivoControl* parent) const {
     int n = 0;
     for (const auto& o : registry_) {
         if (kind != 0 && o->GetCompoType() != kind) continue;
@@ -205,7 +218,8 @@ void TMivoBaseList::Clear() {
 void TMivoBaseList::SetFocus(TMivoControl* control) {
     if (control == focus_) return;
     TMivoControl* old = focus_;
-    if (old && IsRegistered(old) && !old->Name.empty()) old->QueueEvent(PR_ONFOCUSOUT, old->OnFocusOut);
+    if (old && IsRegistered(old) && !old->Name.empty())
+        old->QueueEvent(PR_ONFOCUSOUT, old->OnFocusOut);
     focus_ = control;
     if (control) control->QueueEvent(PR_ONFOCUSIN, control->OnFocusIn);
     FocusSearchRequested = false;
@@ -224,13 +238,15 @@ void TMivoBaseList::ControlHidden(TMivoControl* control) {
 }
 
 void TMivoBaseList::AddRightClickControl(TMivoControl* control) {
-    if (std::find(right_click_list_.begin(), right_click_list_.end(), control) == right_click_list_.end())
+    if (std::find(right_click_list_.begin(), right_click_list_.end(), control) ==
+        right_click_list_.end())
         right_click_list_.push_back(control);
 }
 
 void TMivoBaseList::RemoveRightClickControl(TMivoControl* control) {
-    right_click_list_.erase(std::remove(right_click_list_.begin(), right_click_list_.end(), control),
-                            right_click_list_.end());
+    right_click_list_.erase(
+        std::remove(right_click_list_.begin(), right_click_list_.end(), control),
+        right_click_list_.end());
 }
 
 // ---- keyboard ------------------------------------------------------------------------------
@@ -286,13 +302,15 @@ void TMivoBaseList::ProcessMouse(TMivoBase& base) {
     base.RightPress = base.RightPressPending;
     base.WheelDown = base.WheelDownPending;
     base.WheelUp = base.WheelUpPending;
-    base.LeftPressPending = base.RightPressPending = base.WheelDownPending = base.WheelUpPending = false;
+    base.LeftPressPending = base.RightPressPending = base.WheelDownPending = base.WheelUpPending =
+        false;
 
     // 2. A right press first closes the first menu that closes on one.
     if (base.RightPress) {
         for (TMivoControl* c : std::vector<TMivoControl*>(right_click_list_)) {
-            if (!IsRegistered(c) || !c->GetRClickScrap() || !c->GetVisible() || c->GetBase() != &base ||
-                c->GetPaused() || c->IsInCabinet() || (c->IgnoreMouse != IM_NONE && c->IgnoreMouse != IM_LCLICK))
+            if (!IsRegistered(c) || !c->GetRClickScrap() || !c->GetVisible() ||
+                c->GetBase() != &base || c->GetPaused() || c->IsInCabinet() ||
+                (c->IgnoreMouse != IM_NONE && c->IgnoreMouse != IM_LCLICK))
                 continue;
             if (c->RightClickClose()) {
                 base.RightPress = false;
@@ -340,7 +358,8 @@ void TMivoBaseList::ProcessMouse(TMivoBase& base) {
     }
 
     // 6.-8. Leaving, entering and moving.
-    if (base.Hovered && base.Hovered != target && IsRegistered(base.Hovered)) base.Hovered->MouseLeave();
+    if (base.Hovered && base.Hovered != target && IsRegistered(base.Hovered))
+        base.Hovered->MouseLeave();
     if (target && (base.Moved || base.Hovered != target)) {
         if (base.Hovered != target) target->MouseEnter();
         if (IsRegistered(target)) target->MouseMove();
@@ -443,8 +462,8 @@ std::vector<TRect> TMivoBaseList::ScreenChanges() const {
     return CurrentBase()->DirtyList.Rects();
 }
 
-void TMivoBaseList::SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate,
-                                   bool reverse) {
+void TMivoBaseList::SetCurrentBase(int index, int kind, int32_t duration, int32_t progress,
+                                   bool immediate, bool reverse) {
     (void)duration, (void)progress, (void)reverse;
     Current = index & 1;
     if (immediate || kind != 0) {

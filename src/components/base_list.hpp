@@ -20,7 +20,7 @@ class TCustomDIBX;
 class TDIBX;
 
 class TMivoBaseList : public TMivoComponent {
-public:
+  public:
     static constexpr int32_t kKeyRepeatDelay = 300;
     static constexpr int32_t kKeyRepeatInterval = 50;
     static constexpr int kMaxLoadDepth = 64;
@@ -95,7 +95,9 @@ public:
     // ---- keyboard
     void SetKey(int code, bool down);
     void SetKeyTyped(int code, bool down);
-    bool IsKeyHeld(int code) const { return code >= 0 && code < 256 && KeyHeld[static_cast<size_t>(code)]; }
+    bool IsKeyHeld(int code) const {
+        return code >= 0 && code < 256 && KeyHeld[static_cast<size_t>(code)];
+    }
     bool WasKeyTyped(int code) const {
         return code >= 0 && code < 256 && KeyTypedSeen[static_cast<size_t>(code)];
     }
@@ -103,7 +105,8 @@ public:
         return code >= 0 && code < 256 && KeyRepeatSeen[static_cast<size_t>(code)];
     }
     void ClearKeys();
-    std::array<uint8_t, 256> KeyHeld{}, KeyTyped{}, KeyTypedSeen{}, KeyRepeatEdge{}, KeyRepeatSeen{};
+    std::array<uint8_t, 256> KeyHeld{}, KeyTyped{}, KeyTypedSeen{}, KeyRepeatEdge{},
+        KeyRepeatSeen{};
     std::array<int32_t, 256> KeyRepeatCountdown{};
     bool AnyKeyDown = false, AnyKeyUp = false, AnyKeyRepeat = false;
     std::vector<int32_t> KeysDown, KeysUp, KeysRepeat;
@@ -135,7 +138,8 @@ public:
     // Makes base `index` current; with a transition kind (and none running,
     // or with `immediate`) starts a transition between the two. Transitions
     // come from the wipes; until a kind has one the exchange is immediate.
-    void SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate, bool reverse);
+    void SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate,
+                        bool reverse);
     void SetSoundOn(bool on);
     // Back to two empty bases of the same size.
     void Clear();
@@ -152,7 +156,7 @@ public:
     // For the control setters.
     void ControlHidden(TMivoControl* control);
 
-private:
+  private:
     void CreateBases();
     void FreeAll();
     void Unregister(TMivoComponent* obj);

@@ -16,7 +16,8 @@ constexpr int32_t kMaxLoadedSide = 8192;
 constexpr int64_t kMaxLoadedPixels = int64_t(4096) * 4096;
 
 bool SavedAlone(const TMivoComponent& o) {
-    return !o.AsControl() && !o.IsScheduledForDestroy() && o.GetCompoType() != LT_NONE && !o.HasInternalName();
+    return !o.AsControl() && !o.IsScheduledForDestroy() && o.GetCompoType() != LT_NONE &&
+           !o.HasInternalName();
 }
 
 }  // namespace
@@ -68,15 +69,19 @@ void TMivoBaseList::LoadRecord(TStream& s, int32_t version) {
     int32_t w = ReadInt32(s), h = ReadInt32(s);
     const bool sized = Width > 0 && Height > 0;
     if (sized && (w != Width || h != Height))
-        throw FormatError("saved world: screen size " + std::to_string(w) + " x " + std::to_string(h) +
-                          " is not this game's " + std::to_string(Width) + " x " + std::to_string(Height));
-    if (w < 0 || h < 0 || w > kMaxLoadedSide || h > kMaxLoadedSide || int64_t(w) * h > kMaxLoadedPixels)
-        throw FormatError("saved world: bad screen size " + std::to_string(w) + " x " + std::to_string(h));
+        throw FormatError("saved world: screen size " + std::to_string(w) + " x " +
+                          std::to_string(h) + " is not this game's " + std::to_string(Width) +
+                          " x " + std::to_string(Height));
+    if (w < 0 || h < 0 || w > kMaxLoadedSide || h > kMaxLoadedSide ||
+        int64_t(w) * h > kMaxLoadedPixels)
+        throw FormatError("saved world: bad screen size " + std::to_string(w) + " x " +
+                          std::to_string(h));
     Clear();
     load_depth_ = 0;
     SetSize(w, h);
     int32_t current = ReadInt32(s);
-    if (current != 0 && current != 1) throw FormatError("saved world: bad current base " + std::to_string(current));
+    if (current != 0 && current != 1)
+        throw FormatError("saved world: bad current base " + std::to_string(current));
     Current = current;
     for (int i = 0; i < 2; ++i) {
         TMivoBase* b = bases_[static_cast<size_t>(i)];
@@ -88,7 +93,8 @@ void TMivoBaseList::LoadRecord(TStream& s, int32_t version) {
         b->Resize(Width, Height);
     }
     int32_t n = ReadInt32(s);
-    if (n < 0 || n > (s.Size() - s.Position()) / 5) throw FormatError("saved world: bad component count");
+    if (n < 0 || n > (s.Size() - s.Position()) / 5)
+        throw FormatError("saved world: bad component count");
     for (int32_t i = 0; i < n; ++i) {
         uint8_t kind = ReadByte(s);
         TMivoComponent* o = CreateByKind(kind);
@@ -99,7 +105,8 @@ void TMivoBaseList::LoadRecord(TStream& s, int32_t version) {
         o->LoadFromStream(s, version);
     }
     int32_t events = ReadInt32(s);
-    if (events < 0 || events > (s.Size() - s.Position()) / 13) throw FormatError("saved world: bad event count");
+    if (events < 0 || events > (s.Size() - s.Position()) / 13)
+        throw FormatError("saved world: bad event count");
     for (int32_t i = 0; i < events; ++i) {
         TTimerData e;
         e.PageRef = ReadStr(s);
@@ -107,7 +114,8 @@ void TMivoBaseList::LoadRecord(TStream& s, int32_t version) {
         e.Kind = ReadByte(s);
         e.RunLevel = version <= 113 ? (ReadByte(s) != 0 ? 1 : 0) : ReadInt32(s);
         int32_t np = ReadInt32(s);
-        if (np < 0 || np > (s.Size() - s.Position()) / 4) throw FormatError("saved world: bad event parameter count");
+        if (np < 0 || np > (s.Size() - s.Position()) / 4)
+            throw FormatError("saved world: bad event parameter count");
         for (int32_t k = 0; k < np; ++k) e.Params.push_back(ReadStr(s));
         if (!sender.empty()) e.Sender = FindObject(sender);
         EventQueue.Add(std::move(e));

@@ -8,7 +8,8 @@ namespace mivo {
 
 int32_t ScaleColour(int32_t colour, int32_t amount) {
     uint32_t c = static_cast<uint32_t>(colour), out = 0;
-    for (int shift = 0; shift < 24; shift += 8) out |= ((((c >> shift) & 0xFF) * uint32_t(amount)) >> 8) << shift;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((c >> shift) & 0xFF) * uint32_t(amount)) >> 8) << shift;
     return static_cast<int32_t>(out);
 }
 
@@ -45,7 +46,8 @@ void TMivoBox::DrawSelf(TCustomDIBX& s) {
     const int32_t amount = Alpha - 256;
     if (BorderWidth > 0 && BorderColor >= 0) {
         if (Alpha >= 256)
-            s.FrameRectAdd(r, BorderWidth, uint32_t(s.ColorToPixel(ScaleColour(BorderColor, amount))));
+            s.FrameRectAdd(r, BorderWidth,
+                           uint32_t(s.ColorToPixel(ScaleColour(BorderColor, amount))));
         else if (Alpha == 255)
             s.FrameRect(r, BorderWidth, uint32_t(s.ColorToPixel(BorderColor)));
         else
@@ -54,7 +56,8 @@ void TMivoBox::DrawSelf(TCustomDIBX& s) {
     if (Color < 0) return;
     TRect inner = r;
     if (BorderWidth > 0) {
-        inner = TRect{r.left + BorderWidth, r.top + BorderWidth, r.right - BorderWidth, r.bottom - BorderWidth};
+        inner = TRect{r.left + BorderWidth, r.top + BorderWidth, r.right - BorderWidth,
+                      r.bottom - BorderWidth};
         if (inner.IsEmpty()) return;
     }
     if (Alpha >= 256)

@@ -7,7 +7,7 @@
 namespace mivo {
 
 class TMivoBox : public TMivoControl {
-public:
+  public:
     explicit TMivoBox(TMivoBaseList* owner) : TMivoControl(owner) {}
 
     int32_t GetCompoType() const override { return LT_BOX; }
@@ -46,7 +46,7 @@ public:
     bool Paused = false;
     int32_t BlurSpan = 0, BlurDelay = 0;  // afterimages: how often, how long they last
 
-protected:
+  protected:
     void DrawSelf(TCustomDIBX& surface) override;
     void SaveOwnFields(TStream& s) const override;
     void LoadOwnFields(TStream& s, int32_t version) override;

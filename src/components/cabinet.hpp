@@ -6,7 +6,7 @@
 namespace mivo {
 
 class TMivoCabinet : public TMivoControl {
-public:
+  public:
     explicit TMivoCabinet(TMivoBaseList* owner) : TMivoControl(owner) {}
 
     int32_t GetCompoType() const override { return LT_CABINET; }

@@ -5,7 +5,8 @@ namespace mivo {
 namespace {
 
 bool Near(const TRect& stored, const TRect& r) {
-    return !(int64_t(stored.right) + TClipList::kNear < r.left || int64_t(stored.bottom) + TClipList::kNear < r.top ||
+    return !(int64_t(stored.right) + TClipList::kNear < r.left ||
+             int64_t(stored.bottom) + TClipList::kNear < r.top ||
              int64_t(r.right) < int64_t(stored.left) - TClipList::kNear ||
              int64_t(r.bottom) < int64_t(stored.top) - TClipList::kNear);
 }

@@ -9,7 +9,7 @@
 namespace mivo {
 
 class TClipList {
-public:
+  public:
     static constexpr int32_t kNear = 20;
 
     void Add(const TRect& r);
@@ -20,7 +20,7 @@ public:
     // Set by every change; whoever consumes the list clears it.
     bool Changed = false;
 
-private:
+  private:
     std::vector<TRect> rects_;
 };
 

@@ -28,12 +28,14 @@ void TMivoControl::SaveToStream(TStream& s) const {
     WriteBool(s, AniPaused);
     WriteBool(s, Visible);
     WriteInt32(s, Color);
-    for (int32_t v : {ReservedRect.left, ReservedRect.top, ReservedRect.right, ReservedRect.bottom}) WriteInt32(s, v);
+    for (int32_t v : {ReservedRect.left, ReservedRect.top, ReservedRect.right, ReservedRect.bottom})
+        WriteInt32(s, v);
     WriteByte(s, IgnoreMouse);
     WriteStr(s, Cursor);
     WriteStr(s, OnMouseMove);
     WriteStr(s, OnMouseIn);
-    WriteStrings(s, {&OnMouseOut, &OnLBtnDown, &OnLBtnUp, &OnRBtnDown, &OnRBtnUp, &OnWheelDown, &OnWheelUp});
+    WriteStrings(
+        s, {&OnMouseOut, &OnLBtnDown, &OnLBtnUp, &OnRBtnDown, &OnRBtnUp, &OnWheelDown, &OnWheelUp});
     WriteBool(s, HandleKey);
     WriteStrings(s, {&OnKeyDown, &OnKeyUp, &OnKeyRepeat, &OnFocusIn, &OnFocusOut});
     SaveOwnFields(s);
@@ -52,13 +54,15 @@ void TMivoControl::LoadFromStream(TStream& s, int32_t version) {
     }
     Visible = ReadBool(s);
     Color = ReadInt32(s);
-    for (int32_t* v : {&ReservedRect.left, &ReservedRect.top, &ReservedRect.right, &ReservedRect.bottom})
+    for (int32_t* v :
+         {&ReservedRect.left, &ReservedRect.top, &ReservedRect.right, &ReservedRect.bottom})
         *v = ReadInt32(s);
     IgnoreMouse = ReadByte(s);
     Cursor = ReadStr(s);
     OnMouseMove = ReadStr(s);
     if (version > 101) OnMouseIn = ReadStr(s);
-    ReadStrings(s, {&OnMouseOut, &OnLBtnDown, &OnLBtnUp, &OnRBtnDown, &OnRBtnUp, &OnWheelDown, &OnWheelUp});
+    ReadStrings(
+        s, {&OnMouseOut, &OnLBtnDown, &OnLBtnUp, &OnRBtnDown, &OnRBtnUp, &OnWheelDown, &OnWheelUp});
     if (version > 117) {
         HandleKey = ReadBool(s);
         ReadStrings(s, {&OnKeyDown, &OnKeyUp, &OnKeyRepeat, &OnFocusIn, &OnFocusOut});
@@ -86,7 +90,8 @@ void TMivoControl::SaveChildren(TStream& s) const {
 void TMivoControl::LoadChildren(TStream& s, int32_t version) {
     int32_t n = ReadInt32(s);
     // Each child takes at least a kind byte and its name's length.
-    if (n < 0 || n > (s.Size() - s.Position()) / 5) throw FormatError("saved component " + Name + ": bad child count");
+    if (n < 0 || n > (s.Size() - s.Position()) / 5)
+        throw FormatError("saved component " + Name + ": bad child count");
     if (!Owner) throw FormatError("saved component " + Name + ": children without a world");
     if (++Owner->load_depth_ > TMivoBaseList::kMaxLoadDepth)
         throw FormatError("saved component " + Name + ": components nested too deeply");
@@ -96,7 +101,8 @@ void TMivoControl::LoadChildren(TStream& s, int32_t version) {
         TMivoControl* child = made ? made->AsControl() : nullptr;
         if (!child) {
             if (made) Owner->Destroy(made);
-            throw FormatError("saved component " + Name + ": child of unknown kind " + std::to_string(kind));
+            throw FormatError("saved component " + Name + ": child of unknown kind " +
+                              std::to_string(kind));
         }
         child->Parent = this;
         Children.push_back(child);

@@ -10,7 +10,7 @@
 namespace mivo {
 
 class TMivoComponent : public TMivoObject {
-public:
+  public:
     using TMivoObject::TMivoObject;
 
     bool IsScheduledForDestroy() const;
@@ -22,10 +22,12 @@ public:
     // Appends an event entry with this component as sender; nothing happens
     // when the handler reference is empty or the component's events are
     // suppressed.
-    void QueueEvent(uint8_t kind, const std::string& page_ref, std::vector<std::string> params = {});
+    void QueueEvent(uint8_t kind, const std::string& page_ref,
+                    std::vector<std::string> params = {});
     // The same, unless an entry of that kind from this component still
     // waits (clicks, moves, keys and idle events keep one waiting entry).
-    void QueueEventOnce(uint8_t kind, const std::string& page_ref, std::vector<std::string> params = {});
+    void QueueEventOnce(uint8_t kind, const std::string& page_ref,
+                        std::vector<std::string> params = {});
     bool EventWaits(uint8_t kind) const;
 
     // For the world's bookkeeping.

@@ -12,7 +12,9 @@ namespace mivo {
 namespace {
 
 // Rounds to the nearest integer, ties to even, as the coordinate rules ask.
-int64_t RoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+int64_t RoundEven(double v) {
+    return static_cast<int64_t>(std::nearbyint(v));
+}
 
 int32_t Clamp32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -59,9 +61,9 @@ bool TMivoControl::IsShown() const {
 void TMivoControl::AddChild(TMivoControl* child) {
     // Insertion after every sibling that does not sort behind it: the same
     // place a stable sort of the list with the child appended would give.
-    auto at = std::upper_bound(Children.begin(), Children.end(), child, [](const TMivoControl* a, const TMivoControl* b) {
-        return CompareSiblings(a, b) < 0;
-    });
+    auto at = std::upper_bound(
+        Children.begin(), Children.end(), child,
+        [](const TMivoControl* a, const TMivoControl* b) { return CompareSiblings(a, b) < 0; });
     Children.insert(at, child);
 }
 
@@ -71,8 +73,9 @@ void TMivoControl::RemoveChild(TMivoControl* child) {
 }
 
 void TMivoControl::SortChildren() {
-    std::stable_sort(Children.begin(), Children.end(),
-                     [](const TMivoControl* a, const TMivoControl* b) { return CompareSiblings(a, b) < 0; });
+    std::stable_sort(
+        Children.begin(), Children.end(),
+        [](const TMivoControl* a, const TMivoControl* b) { return CompareSiblings(a, b) < 0; });
 }
 
 int CompareSiblings(const TMivoControl* a, const TMivoControl* b) {
@@ -93,7 +96,8 @@ int CompareSiblings(const TMivoControl* a, const TMivoControl* b) {
     if (b->Name == kFront) return -1;
     bool ia = a->HasInternalName(), ib = b->HasInternalName();
     if (ia != ib) return ia ? -1 : 1;
-    int64_t pa = int64_t(a->Priority) + a->MotionPriority, pb = int64_t(b->Priority) + b->MotionPriority;
+    int64_t pa = int64_t(a->Priority) + a->MotionPriority,
+            pb = int64_t(b->Priority) + b->MotionPriority;
     if (pa != pb) return pa < pb ? -1 : 1;
     int c = a->Name.compare(b->Name);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -220,20 +224,48 @@ void TMivoControl::ChangeClip(int32_t& field, int32_t value) {
     ClipChanged();
 }
 
-void TMivoControl::SetLeft(int32_t v) { ChangeGeometry(Left, v, true); }
-void TMivoControl::SetTop(int32_t v) { ChangeGeometry(Top, v, true); }
-void TMivoControl::SetWidth(int32_t v) { ChangeGeometry(Width, v, true); }
-void TMivoControl::SetHeight(int32_t v) { ChangeGeometry(Height, v, true); }
-void TMivoControl::SetOffsetX(int32_t v) { ChangeGeometry(OffsetX, v, true); }
-void TMivoControl::SetOffsetY(int32_t v) { ChangeGeometry(OffsetY, v, true); }
-void TMivoControl::SetPlusX(int32_t v) { ChangeGeometry(PlusX, v, true); }
-void TMivoControl::SetPlusY(int32_t v) { ChangeGeometry(PlusY, v, true); }
-void TMivoControl::SetMotionX(int32_t v) { ChangeGeometry(MotionX, v, true); }
-void TMivoControl::SetMotionY(int32_t v) { ChangeGeometry(MotionY, v, true); }
-void TMivoControl::SetClipLeft(int32_t v) { ChangeClip(ClipLeft, v); }
-void TMivoControl::SetClipTop(int32_t v) { ChangeClip(ClipTop, v); }
-void TMivoControl::SetClipWidth(int32_t v) { ChangeClip(ClipWidth, v); }
-void TMivoControl::SetClipHeight(int32_t v) { ChangeClip(ClipHeight, v); }
+void TMivoControl::SetLeft(int32_t v) {
+    ChangeGeometry(Left, v, true);
+}
+void TMivoControl::SetTop(int32_t v) {
+    ChangeGeometry(Top, v, true);
+}
+void TMivoControl::SetWidth(int32_t v) {
+    ChangeGeometry(Width, v, true);
+}
+void TMivoControl::SetHeight(int32_t v) {
+    ChangeGeometry(Height, v, true);
+}
+void TMivoControl::SetOffsetX(int32_t v) {
+    ChangeGeometry(OffsetX, v, true);
+}
+void TMivoControl::SetOffsetY(int32_t v) {
+    ChangeGeometry(OffsetY, v, true);
+}
+void TMivoControl::SetPlusX(int32_t v) {
+    ChangeGeometry(PlusX, v, true);
+}
+void TMivoControl::SetPlusY(int32_t v) {
+    ChangeGeometry(PlusY, v, true);
+}
+void TMivoControl::SetMotionX(int32_t v) {
+    ChangeGeometry(MotionX, v, true);
+}
+void TMivoControl::SetMotionY(int32_t v) {
+    ChangeGeometry(MotionY, v, true);
+}
+void TMivoControl::SetClipLeft(int32_t v) {
+    ChangeClip(ClipLeft, v);
+}
+void TMivoControl::SetClipTop(int32_t v) {
+    ChangeClip(ClipTop, v);
+}
+void TMivoControl::SetClipWidth(int32_t v) {
+    ChangeClip(ClipWidth, v);
+}
+void TMivoControl::SetClipHeight(int32_t v) {
+    ChangeClip(ClipHeight, v);
+}
 
 void TMivoControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
     if (left == Left && top == Top && width == Width && height == Height) return;
@@ -284,7 +316,9 @@ void TMivoControl::SetHandleKey(int32_t value) {
     }
 }
 
-bool TMivoControl::GetPlaying() const { return Motion && !Motion->Finished() && !GetAniPaused(); }
+bool TMivoControl::GetPlaying() const {
+    return Motion && !Motion->Finished() && !GetAniPaused();
+}
 
 void TMivoControl::BoundsChanged() {
     for (TMivoControl* c : Children) c->BoundsChanged();
@@ -330,17 +364,20 @@ int32_t TMivoControl::ScreenCoord(Axis a) const {
     if (PosZoomed && !Motion && Parent && !Parent->IsBase()) {
         TCustomDIBX* own = GetImage();
         TCustomDIBX* parent_image = Parent->GetImage();
-        if (own && parent_image && (h ? Parent->GetZoomX() == GetZoomX() : Parent->GetZoomY() == GetZoomY())) {
+        if (own && parent_image &&
+            (h ? Parent->GetZoomX() == GetZoomX() : Parent->GetZoomY() == GetZoomY())) {
             const int64_t image = h ? parent_image->GetWidth() : parent_image->GetHeight();
             if (image > 0) {
                 const int64_t pos = h ? Left : Top, off = h ? OffsetX : OffsetY;
                 int64_t d = pos - off;
-                if (h ? GetFlipH() : GetFlipV()) d = image + off - pos - (h ? own->GetWidth() : own->GetHeight());
+                if (h ? GetFlipH() : GetFlipV())
+                    d = image + off - pos - (h ? own->GetWidth() : own->GetHeight());
                 const int64_t shown = h ? Parent->Width : Parent->Height;
                 const int64_t ratio = RoundEven(double(shown) * 65536.0 / double(image));
                 const int64_t px = RoundEven(double(d) * double(ratio) / 65536.0);
                 const int64_t scroll = h ? Parent->GetScrollX() : Parent->GetScrollY();
-                return Clamp32(px + (h ? Parent->GetScreenLeft() : Parent->GetScreenTop()) + plus - scroll);
+                return Clamp32(px + (h ? Parent->GetScreenLeft() : Parent->GetScreenTop()) + plus -
+                               scroll);
             }
         }
     }
@@ -368,12 +405,14 @@ TPoint TMivoControl::GetScreenPos() const {
     return p;
 }
 
-TRect TMivoControl::GetScreenRect() const { return MakeRect(GetScreenLeft(), GetScreenTop(), Width, Height); }
+TRect TMivoControl::GetScreenRect() const {
+    return MakeRect(GetScreenLeft(), GetScreenTop(), Width, Height);
+}
 
 bool TMivoControl::GetClipRect(TRect& out) const {
     if (ClipWidth < 1 || ClipHeight < 1) return false;
-    out = MakeRect(Clamp32(int64_t(GetScreenLeft()) + ClipLeft), Clamp32(int64_t(GetScreenTop()) + ClipTop), ClipWidth,
-                   ClipHeight);
+    out = MakeRect(Clamp32(int64_t(GetScreenLeft()) + ClipLeft),
+                   Clamp32(int64_t(GetScreenTop()) + ClipTop), ClipWidth, ClipHeight);
     return true;
 }
 
@@ -436,7 +475,8 @@ TMivoControl* TMivoControl::HitTest(int32_t x, int32_t y, uint32_t mask) {
 std::vector<std::string> TMivoControl::PointerParams() const {
     TMivoBase* b = GetBase();
     if (!b) return {"0", "0"};
-    return {std::to_string(int64_t(b->MouseX) - GetScreenLeft()), std::to_string(int64_t(b->MouseY) - GetScreenTop())};
+    return {std::to_string(int64_t(b->MouseX) - GetScreenLeft()),
+            std::to_string(int64_t(b->MouseY) - GetScreenTop())};
 }
 
 void TMivoControl::ButtonDown(bool left) {
@@ -456,12 +496,20 @@ void TMivoControl::ButtonDown(bool left) {
 void TMivoControl::ButtonUp(bool left) {
     TMivoBase* b = GetBase();
     QueueEvent(left ? PR_ONLBTNUP : PR_ONRBTNUP, left ? OnLBtnUp : OnRBtnUp, PointerParams());
-    if (b) b->CaptureFlags &= static_cast<uint8_t>(~(left ? TMivoBase::kCaptureLeft : TMivoBase::kCaptureRight));
+    if (b)
+        b->CaptureFlags &=
+            static_cast<uint8_t>(~(left ? TMivoBase::kCaptureLeft : TMivoBase::kCaptureRight));
 }
 
-void TMivoControl::MouseMove() { QueueEventOnce(PR_ONMOUSEMOVE, OnMouseMove, PointerParams()); }
-void TMivoControl::MouseEnter() { QueueEvent(PR_ONMOUSEIN, OnMouseIn); }
-void TMivoControl::MouseLeave() { QueueEvent(PR_ONMOUSEOUT, OnMouseOut); }
+void TMivoControl::MouseMove() {
+    QueueEventOnce(PR_ONMOUSEMOVE, OnMouseMove, PointerParams());
+}
+void TMivoControl::MouseEnter() {
+    QueueEvent(PR_ONMOUSEIN, OnMouseIn);
+}
+void TMivoControl::MouseLeave() {
+    QueueEvent(PR_ONMOUSEOUT, OnMouseOut);
+}
 
 namespace {
 
@@ -499,7 +547,9 @@ TMivoControl* TMivoControl::FindFocusTarget() {
 
 // ---- frame life ----------------------------------------------------------------------------
 
-bool TMivoControl::GetEventsSuppressed() const { return TMivoComponent::GetEventsSuppressed() || IsInCabinet(); }
+bool TMivoControl::GetEventsSuppressed() const {
+    return TMivoComponent::GetEventsSuppressed() || IsInCabinet();
+}
 
 bool TMivoControl::Animating() const {
     if (TMivoComponent::Animating()) return true;
@@ -508,7 +558,8 @@ bool TMivoControl::Animating() const {
 
 bool TMivoControl::Update() {
     if (!Motion) return false;
-    if (!GetAniPaused() && !Motion->Finished()) Motion->Advance(Owner ? Owner->Host().LastFrame() : 16);
+    if (!GetAniPaused() && !Motion->Finished())
+        Motion->Advance(Owner ? Owner->Host().LastFrame() : 16);
     if (!Motion->Finished() || motion_end_reported_) return false;
     motion_end_reported_ = true;
     if (GetAutoScrap()) return true;

@@ -21,7 +21,7 @@ struct TPoint {
 };
 
 class TMivoControl : public TMivoComponent {
-public:
+  public:
     explicit TMivoControl(TMivoBaseList* owner);
     ~TMivoControl() override;
 
@@ -35,12 +35,12 @@ public:
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     int32_t OffsetX = 0, OffsetY = 0;  // the reference point inside the control
     bool Visible = true;
-    TMivoControl* Parent = nullptr;    // not owned
-    int32_t Color = 0;                 // 0x00BBGGRR
+    TMivoControl* Parent = nullptr;       // not owned
+    int32_t Color = 0;                    // 0x00BBGGRR
     std::vector<TMivoControl*> Children;  // kept in sibling order; freed by the world
-    TRect ReservedRect{0, 0, 1, 1};    // carried in saves only
-    std::string OnMouseMove, OnMouseIn, OnMouseOut, OnLBtnDown, OnLBtnUp, OnRBtnDown, OnRBtnUp, OnWheelDown,
-        OnWheelUp;
+    TRect ReservedRect{0, 0, 1, 1};       // carried in saves only
+    std::string OnMouseMove, OnMouseIn, OnMouseOut, OnLBtnDown, OnLBtnUp, OnRBtnDown, OnRBtnUp,
+        OnWheelDown, OnWheelUp;
     uint8_t IgnoreMouse = IM_NONE;
     std::string Cursor;
     bool PosZoomed = false;
@@ -221,7 +221,7 @@ public:
     void SaveToStream(TStream& s) const override;
     void LoadFromStream(TStream& s, int32_t version) override;
 
-protected:
+  protected:
     // The kind's own fields of the saved record, between the common control
     // fields and the children.
     virtual void SaveOwnFields(TStream& s) const { (void)s; }
@@ -236,7 +236,7 @@ protected:
     void ButtonUp(bool left);
     bool Paused() const { return GetPaused(); }
 
-private:
+  private:
     enum Axis { kHorizontal, kVertical };
     int32_t ScreenCoord(Axis a) const;
     int32_t LocalCoord(Axis a) const;

@@ -20,7 +20,9 @@ void TMivoObject::SetName(const std::string& name) {
     Name = name;
 }
 
-bool TMivoObject::GetEventsSuppressed() const { return false; }
+bool TMivoObject::GetEventsSuppressed() const {
+    return false;
+}
 
 void TMivoObject::SaveToStream(TStream& s) const {
     WriteStr(s, Name);
@@ -38,13 +40,16 @@ void TMivoObject::LoadFromStream(TStream& s, int32_t version) {
 
 // ---- TMivoComponent --------------------------------------------------------------------
 
-bool TMivoComponent::IsScheduledForDestroy() const { return scheduled_for_destroy_; }
+bool TMivoComponent::IsScheduledForDestroy() const {
+    return scheduled_for_destroy_;
+}
 
 void TMivoComponent::ScheduleDestroy() {
     if (Owner) Owner->ScheduleDestroy(this);
 }
 
-void TMivoComponent::QueueEvent(uint8_t kind, const std::string& page_ref, std::vector<std::string> params) {
+void TMivoComponent::QueueEvent(uint8_t kind, const std::string& page_ref,
+                                std::vector<std::string> params) {
     if (page_ref.empty() || !Owner || GetEventsSuppressed()) return;
     TTimerData e;
     e.PageRef = page_ref;
@@ -54,7 +59,8 @@ void TMivoComponent::QueueEvent(uint8_t kind, const std::string& page_ref, std::
     Owner->EventQueue.Add(std::move(e));
 }
 
-void TMivoComponent::QueueEventOnce(uint8_t kind, const std::string& page_ref, std::vector<std::string> params) {
+void TMivoComponent::QueueEventOnce(uint8_t kind, const std::string& page_ref,
+                                    std::vector<std::string> params) {
     if (EventWaits(kind)) return;
     QueueEvent(kind, page_ref, std::move(params));
 }

@@ -19,17 +19,17 @@ class TMivoBaseList;
 class TMivoControl;
 
 class TMivoObject {
-public:
+  public:
     explicit TMivoObject(TMivoBaseList* owner) : Owner(owner) {}
     virtual ~TMivoObject() = default;
     TMivoObject(const TMivoObject&) = delete;
     TMivoObject& operator=(const TMivoObject&) = delete;
 
     // ---- fields, in declared order
-    TMivoBaseList* Owner;  // not owned; null for free-standing helpers
-    std::string Name;      // unique within the owner; 0x01 first means internal
-    std::string Tag;       // free for the scenario (PR_TAG)
-    int32_t Priority = 0;  // drawing and hit order among siblings
+    TMivoBaseList* Owner;        // not owned; null for free-standing helpers
+    std::string Name;            // unique within the owner; 0x01 first means internal
+    std::string Tag;             // free for the scenario (PR_TAG)
+    int32_t Priority = 0;        // drawing and hit order among siblings
     int32_t MotionPriority = 0;  // what a running keyframe motion adds to Priority
 
     // ---- what it is
@@ -58,11 +58,15 @@ public:
 #define MIVO_ARG_Bool bool
 #define MIVO_ARG_Str const std::string&
 #define MIVO_ARG_Float long double
-#define MIVO_PROP_RO(ID, Name, Type, absent) \
-    virtual MIVO_TYPE_##Type Get##Name() const { return absent; }
-#define MIVO_PROP(ID, Name, Type, absent) \
-    MIVO_PROP_RO(ID, Name, Type, absent)  \
-    virtual void Set##Name(MIVO_ARG_##Type value) { (void)value; }
+#define MIVO_PROP_RO(ID, Name, Type, absent)     \
+    virtual MIVO_TYPE_##Type Get##Name() const { \
+        return absent;                           \
+    }
+#define MIVO_PROP(ID, Name, Type, absent)           \
+    MIVO_PROP_RO(ID, Name, Type, absent)            \
+    virtual void Set##Name(MIVO_ARG_##Type value) { \
+        (void)value;                                \
+    }
 #include "components/properties.def"
 #undef MIVO_PROP
 #undef MIVO_PROP_RO
@@ -70,31 +74,61 @@ public:
     // The grouped ids: the nine frame pictures (index 0..8), the frame
     // alignments (horizontal 0..2, vertical 3..5), the particle parameters
     // (0..2).
-    virtual std::string GetBorderSource(int index) const { (void)index; return {}; }
-    virtual void SetBorderSource(int index, const std::string& value) { (void)index, (void)value; }
-    virtual int32_t GetBorderHAlign(int index) const { (void)index; return 0; }
-    virtual void SetBorderHAlign(int index, int32_t value) { (void)index, (void)value; }
-    virtual int32_t GetBorderVAlign(int index) const { (void)index; return 0; }
-    virtual void SetBorderVAlign(int index, int32_t value) { (void)index, (void)value; }
-    virtual long double GetParam(int index) const { (void)index; return 0; }
-    virtual void SetParam(int index, long double value) { (void)index, (void)value; }
+    virtual std::string GetBorderSource(int index) const {
+        (void)index;
+        return {};
+    }
+    virtual void SetBorderSource(int index, const std::string& value) {
+        (void)index, (void)value;
+    }
+    virtual int32_t GetBorderHAlign(int index) const {
+        (void)index;
+        return 0;
+    }
+    virtual void SetBorderHAlign(int index, int32_t value) {
+        (void)index, (void)value;
+    }
+    virtual int32_t GetBorderVAlign(int index) const {
+        (void)index;
+        return 0;
+    }
+    virtual void SetBorderVAlign(int index, int32_t value) {
+        (void)index, (void)value;
+    }
+    virtual long double GetParam(int index) const {
+        (void)index;
+        return 0;
+    }
+    virtual void SetParam(int index, long double value) {
+        (void)index, (void)value;
+    }
     // The caret of a message box (PR_CARETX, PR_CARETY; read only).
-    virtual void GetCaretPos(int32_t& x, int32_t& y) const { x = y = 0; }
+    virtual void GetCaretPos(int32_t& x, int32_t& y) const {
+        x = y = 0;
+    }
     // PR_TEXT written by a script (a message box first changes its history
     // mode).
-    virtual void SetTextProperty(const std::string& text) { SetText(text); }
+    virtual void SetTextProperty(const std::string& text) {
+        SetText(text);
+    }
 
     // ---- life in the world
     // Once per frame; true when the object has finished and must go.
-    virtual bool Update() { return false; }
+    virtual bool Update() {
+        return false;
+    }
     // True while the object may not raise events.
     virtual bool GetEventsSuppressed() const;
     // True while the object changes by itself from frame to frame (a motion
     // plays, idle events fire); a world where nothing animates only changes
     // through input.
-    virtual bool Animating() const { return !GetOnIdle().empty() && !IsInCabinet(); }
+    virtual bool Animating() const {
+        return !GetOnIdle().empty() && !IsInCabinet();
+    }
     // True when some ancestor is a cabinet: frozen, no events, no updates.
-    virtual bool IsInCabinet() const { return false; }
+    virtual bool IsInCabinet() const {
+        return false;
+    }
     // Called by the world just before the object is freed, while the world
     // is whole; kinds let go of what they hold outside themselves.
     virtual void Destroying() {}

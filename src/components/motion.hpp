@@ -8,7 +8,7 @@
 namespace mivo {
 
 class TMivoMotion {
-public:
+  public:
     virtual ~TMivoMotion() = default;
     // Advances by the milliseconds of one frame (not called while paused).
     virtual void Advance(int32_t ms) = 0;

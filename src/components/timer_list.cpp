@@ -4,7 +4,9 @@
 
 namespace mivo {
 
-std::string TTimerData::SenderName() const { return Sender ? Sender->Name : std::string(); }
+std::string TTimerData::SenderName() const {
+    return Sender ? Sender->Name : std::string();
+}
 
 void TTimerList::Add(TTimerData entry) {
     entry.Queue = this;

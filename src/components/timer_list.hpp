@@ -16,9 +16,9 @@ class TTimerList;
 
 struct TTimerData {
     TTimerList* Queue = nullptr;
-    std::string PageRef;                // "page" or "page:label", copied from the event property
-    TMivoComponent* Sender = nullptr;   // not owned; cleared when the sender goes
-    uint8_t Kind = 0;                   // the event property's id
+    std::string PageRef;               // "page" or "page:label", copied from the event property
+    TMivoComponent* Sender = nullptr;  // not owned; cleared when the sender goes
+    uint8_t Kind = 0;                  // the event property's id
     int32_t RunLevel = 0;
     std::vector<std::string> Params;
 
@@ -27,7 +27,7 @@ struct TTimerData {
 };
 
 class TTimerList {
-public:
+  public:
     void Add(TTimerData entry);
     // The first entry that has not started; null when none waits.
     TTimerData* FirstWaiting();
@@ -47,7 +47,7 @@ public:
     std::deque<TTimerData>& Items() { return items_; }
     const std::deque<TTimerData>& Items() const { return items_; }
 
-private:
+  private:
     template <class Pred>
     void RemoveIf(Pred p) {
         for (auto it = items_.begin(); it != items_.end();) it = p(*it) ? items_.erase(it) : it + 1;

@@ -9,7 +9,7 @@
 namespace mivo {
 
 class TWorldHost {
-public:
+  public:
     virtual ~TWorldHost() = default;
 
     // Milliseconds of the last frame (key repeat, animations).

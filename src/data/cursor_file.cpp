@@ -24,7 +24,8 @@ CursorImage ReadPicture(ByteReader& r, size_t size, const std::string& name) {
     if (size >= 8 && std::equal(kPng, kPng + 8, start)) {
         DecodedPicture pic = DecodePng(start, size, name);
         const int32_t w = pic.pixels.Width(), h = pic.pixels.Height();
-        if (w > kMaxCursorSide || h > kMaxCursorSide) r.Fail("cursor picture larger than 256 pixels");
+        if (w > kMaxCursorSide || h > kMaxCursorSide)
+            r.Fail("cursor picture larger than 256 pixels");
         out.width = w, out.height = h;
         out.argb.resize(size_t(w) * size_t(h));
         for (int32_t y = 0; y < h; ++y)
@@ -76,11 +77,16 @@ CursorImage ReadPicture(ByteReader& r, size_t size, const std::string& name) {
         for (int32_t x = 0; x < w; ++x) {
             uint32_t c = 0;
             switch (bits) {
-                case 32: c = Argb(row[x * 4 + 3], row[x * 4 + 2], row[x * 4 + 1], row[x * 4]); break;
-                case 24: c = Argb(0, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
+                case 32:
+                    c = Argb(row[x * 4 + 3], row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+                    break;
+                case 24:
+                    c = Argb(0, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+                    break;
                 default: {
                     const size_t bit = size_t(x) * bits;
-                    const uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                    const uint32_t index =
+                        (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                     c = index < palette.size() ? palette[index] & 0xFFFFFF : 0;
                 }
             }
@@ -118,19 +124,21 @@ CursorImage ReadIconDirectory(const uint8_t* data, size_t size, const std::strin
     for (size_t i = 0; i < count; ++i) {
         Entry e;
         uint8_t w = r.U8();
-        r.U8();  // height
+        r.U8();   // height
         r.U16();  // colour count, reserved
         e.hot_x = r.U16();
         e.hot_y = r.U16();
         e.bytes = r.U32();
         e.offset = r.U32();
         e.side = w == 0 ? 256 : w;
-        if (e.offset > size || e.bytes > size - e.offset) r.Fail("cursor picture beyond the end of the file");
+        if (e.offset > size || e.bytes > size - e.offset)
+            r.Fail("cursor picture beyond the end of the file");
         entries.push_back(e);
     }
     auto distance = [](const Entry& e) { return std::abs(e.side - 32); };
-    const Entry& best = *std::min_element(entries.begin(), entries.end(),
-                                          [&](const Entry& a, const Entry& b) { return distance(a) < distance(b); });
+    const Entry& best = *std::min_element(
+        entries.begin(), entries.end(),
+        [&](const Entry& a, const Entry& b) { return distance(a) < distance(b); });
     r.Seek(best.offset);
     CursorImage img = ReadPicture(r, best.bytes, name);
     // Icons have no hot spot of their own: their centre points.
@@ -191,7 +199,9 @@ GameCursor ReadAni(const uint8_t* data, size_t size, const std::string& name) {
         size_t frame = i < sequence.size() ? sequence[i] : i;
         if (frame >= out.frames.size()) frame = 0;
         const uint32_t rate = i < rates.size() ? rates[i] : jiffies;
-        out.steps.push_back({static_cast<int>(frame), static_cast<int32_t>(std::clamp<uint32_t>(rate, 1, 6000) * 1000 / 60)});
+        out.steps.push_back(
+            {static_cast<int>(frame),
+             static_cast<int32_t>(std::clamp<uint32_t>(rate, 1, 6000) * 1000 / 60)});
     }
     return out;
 }
@@ -217,16 +227,19 @@ std::string WriteCursorFile(const CursorImage& img) {
     out += char(w >= 256 ? 0 : w), out += char(h >= 256 ? 0 : h), out += char(0), out += char(0);
     u16(uint16_t(img.hot_x)), u16(uint16_t(img.hot_y));
     u32(bytes), u32(22);
-    u32(40), u32(w), u32(h * 2), u16(1), u16(32), u32(0), u32(w * h * 4), u32(0), u32(0), u32(0), u32(0);
+    u32(40), u32(w), u32(h * 2), u16(1), u16(32), u32(0), u32(w * h * 4), u32(0), u32(0), u32(0),
+        u32(0);
     for (uint32_t y = h; y-- > 0;)
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t c = img.argb[size_t(y) * w + x];
-            out += char(c & 0xFF), out += char((c >> 8) & 0xFF), out += char((c >> 16) & 0xFF), out += char(c >> 24);
+            out += char(c & 0xFF), out += char((c >> 8) & 0xFF), out += char((c >> 16) & 0xFF),
+                out += char(c >> 24);
         }
     for (uint32_t y = h; y-- > 0;) {
         std::string row(mask_stride, '\0');
         for (uint32_t x = 0; x < w; ++x)
-            if ((img.argb[size_t(y) * w + x] >> 24) == 0) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            if ((img.argb[size_t(y) * w + x] >> 24) == 0)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
         out += row;
     }
     return out;

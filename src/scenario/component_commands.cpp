@@ -33,25 +33,42 @@ std::unique_ptr<TCustomParam> CreationDefault(int id) {
     switch (id) {
         case PR_ZOOMX:
         case PR_ZOOMY:
-        case PR_TEXTDELAY: p->SetInt(256); break;
+        case PR_TEXTDELAY:
+            p->SetInt(256);
+            break;
         case PR_COLOR:
         case PR_BORDERCOLOR:
-        case PR_HOVERCOLOR: p->SetInt(-1); break;
-        case PR_ALPHA: p->SetInt(255); break;
-        case PR_FONTHEIGHT: p->SetInt(16); break;
-        case PR_VOLUME: p->SetInt(1000); break;
-        case PR_WAVELEN: p->SetInt(100); break;
+        case PR_HOVERCOLOR:
+            p->SetInt(-1);
+            break;
+        case PR_ALPHA:
+            p->SetInt(255);
+            break;
+        case PR_FONTHEIGHT:
+            p->SetInt(16);
+            break;
+        case PR_VOLUME:
+            p->SetInt(1000);
+            break;
+        case PR_WAVELEN:
+            p->SetInt(100);
+            break;
         case PR_COLCOUNT:
         case PR_ROWCOUNT:
         case PR_AMP:
         case PR_SMALLCHANGE:
         case PR_LARGECHANGE:
         case PR_GLYPHWIDTH:
-        case PR_GLYPHHEIGHT: p->SetInt(1); break;
+        case PR_GLYPHHEIGHT:
+            p->SetInt(1);
+            break;
         case PR_VISIBLE:
         case PR_OVERLAY:
-        case PR_FONTCHANGEABLED: p->SetBool(true); break;
-        default: break;
+        case PR_FONTCHANGEABLED:
+            p->SetBool(true);
+            break;
+        default:
+            break;
     }
     return p;
 }
@@ -73,34 +90,57 @@ bool HasSlot(const TCommand& cmd, size_t field, int id) {
 // The kind each creating command makes.
 int KindOfCommand(int code) {
     switch (code) {
-        case cmBoxNew: return LT_BOX;
-        case cmImgNew: return LT_IMAGES;
-        case cmMesNew: return LT_MES;
-        case cmTimer: return LT_TIMER;
-        case cmMovie: return LT_VIDEO;
-        case cmCinema: return LT_CINEMA;
-        case cmCaption: return LT_LABEL;
-        case cmMenu: return LT_MENU;
-        case cmButton: return LT_BUTTON;
-        case cmParticleNew: return LT_PARTICLE;
-        case cmFireNew: return LT_FIRE;
-        case cmSound: return LT_SOUND;
-        case cmEditNew: return LT_EDIT;
-        case cmMemoNew: return LT_MEMO;
-        case cmMapImgNew: return LT_MAPIMG;
-        case cmWaveNew: return LT_WAVE;
-        case cmTileNew: return LT_TILE;
-        case cmSliderNew: return LT_SLIDER;
-        case cmScrollbarNew: return LT_SCROLLBAR;
-        case cmGaugeNew: return LT_GAUGE;
-        case cmCGCaption: return LT_CGLABEL;
-        case cmPrevMenuNew: return LT_PREVMENU;
-        default: return LT_NONE;
+        case cmBoxNew:
+            return LT_BOX;
+        case cmImgNew:
+            return LT_IMAGES;
+        case cmMesNew:
+            return LT_MES;
+        case cmTimer:
+            return LT_TIMER;
+        case cmMovie:
+            return LT_VIDEO;
+        case cmCinema:
+            return LT_CINEMA;
+        case cmCaption:
+            return LT_LABEL;
+        case cmMenu:
+            return LT_MENU;
+        case cmButton:
+            return LT_BUTTON;
+        case cmParticleNew:
+            return LT_PARTICLE;
+        case cmFireNew:
+            return LT_FIRE;
+        case cmSound:
+            return LT_SOUND;
+        case cmEditNew:
+            return LT_EDIT;
+        case cmMemoNew:
+            return LT_MEMO;
+        case cmMapImgNew:
+            return LT_MAPIMG;
+        case cmWaveNew:
+            return LT_WAVE;
+        case cmTileNew:
+            return LT_TILE;
+        case cmSliderNew:
+            return LT_SLIDER;
+        case cmScrollbarNew:
+            return LT_SCROLLBAR;
+        case cmGaugeNew:
+            return LT_GAUGE;
+        case cmCGCaption:
+            return LT_CGLABEL;
+        case cmPrevMenuNew:
+            return LT_PREVMENU;
+        default:
+            return LT_NONE;
     }
 }
 
 class TComCreate : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
@@ -109,12 +149,14 @@ public:
         TMivoComponent* made = world.CreateByKind(kind);
         if (!made) {
             if (man.Host().Tracing())
-                man.Host().Trace(std::string("  (") + Spec().name + ": the kind " + ComponentKindInfoOf(kind).name +
+                man.Host().Trace(std::string("  (") + Spec().name + ": the kind " +
+                                 ComponentKindInfoOf(kind).name +
                                  " cannot be created yet; passed over)");
             return;
         }
         // A control lies on the current base until the block says otherwise.
-        if (TMivoControl* c = made->AsControl(); c && !HasSlot(*this, 0, PR_PARENT)) c->SetParent(world.CurrentBase());
+        if (TMivoControl* c = made->AsControl(); c && !HasSlot(*this, 0, PR_PARENT))
+            c->SetParent(world.CurrentBase());
         ApplyPropertyBlock(man, *this, 0, *made);
     }
 };
@@ -133,7 +175,7 @@ TMivoComponent* PropertyTarget(TCallMan& man, const TCommand& cmd, int32_t& id) 
 }
 
 class TComGetProp : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
@@ -145,7 +187,7 @@ public:
 };
 
 class TComSetProp : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
@@ -157,7 +199,7 @@ public:
 };
 
 class TComObjDel : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
@@ -172,10 +214,10 @@ public:
 // ---- cabinets ----------------------------------------------------------------------------------
 
 class TComCabinet : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
 
-protected:
+  protected:
     // The name lists and the invert flag: whether a child is selected.
     struct Selection {
         bool invert = false;
@@ -192,7 +234,9 @@ protected:
         for (const auto& e : fields[2].list) s.names.push_back(EvalStr(man, e.get()));
         return s;
     }
-    std::string CabinetName(TCallMan& man) const { return EvalStr(man, BlockExpr(*this, 0, PR_NAME)); }
+    std::string CabinetName(TCallMan& man) const {
+        return EvalStr(man, BlockExpr(*this, 0, PR_NAME));
+    }
     static void MoveSelected(TMivoControl& from, TMivoControl& to, const Selection& sel) {
         std::vector<TMivoControl*> children = from.Children;
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -201,7 +245,7 @@ protected:
 };
 
 class TComSaveCabinet : public TComCabinet {
-public:
+  public:
     using TComCabinet::TComCabinet;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
@@ -220,7 +264,7 @@ public:
 };
 
 class TComLoadCabinet : public TComCabinet {
-public:
+  public:
     using TComCabinet::TComCabinet;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
@@ -289,8 +333,12 @@ void ApplyPropertyBlock(TCallMan& man, const TCommand& cmd, size_t field, TMivoC
                 c->SetParent(parent ? parent : world->CurrentBase());
                 break;
             }
-            case PR_TEXT: target.SetText(v->AsStr()); break;
-            default: SetProp(target, id, *v); break;
+            case PR_TEXT:
+                target.SetText(v->AsStr());
+                break;
+            default:
+                SetProp(target, id, *v);
+                break;
         }
     }
 }
@@ -299,12 +347,18 @@ std::unique_ptr<TCommand> CreateComponentCommand(uint8_t raw) {
     const int code = raw & 0x7F;
     if (KindOfCommand(code) != LT_NONE) return Make<TComCreate>(raw);
     switch (code) {
-        case cmGetProp: return Make<TComGetProp>(raw);
-        case cmSetProp: return Make<TComSetProp>(raw);
-        case cmObjDel: return Make<TComObjDel>(raw);
-        case cmSaveCabinet: return Make<TComSaveCabinet>(raw);
-        case cmLoadCabinet: return Make<TComLoadCabinet>(raw);
-        default: return nullptr;
+        case cmGetProp:
+            return Make<TComGetProp>(raw);
+        case cmSetProp:
+            return Make<TComSetProp>(raw);
+        case cmObjDel:
+            return Make<TComObjDel>(raw);
+        case cmSaveCabinet:
+            return Make<TComSaveCabinet>(raw);
+        case cmLoadCabinet:
+            return Make<TComLoadCabinet>(raw);
+        default:
+            return nullptr;
     }
 }
 

@@ -7,7 +7,9 @@ namespace mivo {
 
 using script::TFuncCall;
 
-TMivoComponent* AnyComponent(TMivoBaseList& world, const std::string& name) { return world.FindObject(name); }
+TMivoComponent* AnyComponent(TMivoBaseList& world, const std::string& name) {
+    return world.FindObject(name);
+}
 
 TMivoControl* ControlNamed(TMivoBaseList& world, const std::string& name) {
     if (name.empty() || name == TMivoBaseList::BaseName(0)) return world.CurrentBase();
@@ -27,7 +29,8 @@ void ListCompo(TMivoBaseList& world, TFuncCall& c) {
     std::vector<std::string> names;
     if (c.Has(2)) {
         TMivoComponent* parent = AnyComponent(world, c.Str(2));
-        if (parent) world.ListNames(names, kind, parent->AsControl() ? parent->AsControl() : nullptr);
+        if (parent)
+            world.ListNames(names, kind, parent->AsControl() ? parent->AsControl() : nullptr);
         if (parent && !parent->AsControl()) names.clear();
     } else {
         world.ListNames(names, kind, nullptr);
@@ -78,7 +81,8 @@ bool CallComponentFunction(TMivoBaseList& world, TFuncCall& c) {
         c.SetBool(!n.empty() && AnyComponent(world, n) != nullptr);
     } else if (name == "ListCompo") {
         ListCompo(world, c);
-    } else if (name == "ToClientX" || name == "ToClientY" || name == "ToScreenX" || name == "ToScreenY") {
+    } else if (name == "ToClientX" || name == "ToClientY" || name == "ToScreenX" ||
+               name == "ToScreenY") {
         Convert(world, c, name.substr(0, 8) == "ToClient", name.back() == 'X');
     } else if (name == "InPrimary") {
         std::string n = c.Str(0);

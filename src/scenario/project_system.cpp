@@ -23,30 +23,76 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
         return false;
     };
     switch (index) {
-        case SV_LCLICK: out.SetBool(base.LeftPress); break;
-        case SV_RCLICK: out.SetBool(base.RightPress); break;
+        case SV_LCLICK:
+            out.SetBool(base.LeftPress);
+            break;
+        case SV_RCLICK:
+            out.SetBool(base.RightPress);
+            break;
         // Held, unless a component took the press.
-        case SV_LPUSH: out.SetBool(base.LeftHeld && !(base.CaptureFlags & TMivoBase::kCaptureLeft)); break;
-        case SV_RPUSH: out.SetBool(base.RightHeld && !(base.CaptureFlags & TMivoBase::kCaptureRight)); break;
-        case SV_MOUSEX: out.SetInt(base.MouseX); break;
-        case SV_MOUSEY: out.SetInt(base.MouseY); break;
-        case SV_KEYPUSH: out.SetBool(key_table(world.KeyHeld)); break;
-        case SV_KEYCLICK: out.SetBool(key_table(world.KeyTypedSeen)); break;
-        case SV_KEYREPEAT: out.SetBool(key_table(world.KeyRepeatSeen)); break;
-        case SV_WHEELDOWN: out.SetBool(base.WheelDown); break;
-        case SV_WHEELUP: out.SetBool(base.WheelUp); break;
-        case SV_FULLSCR: out.SetBool(ctx_.state.full_screen); break;
-        case SV_FONTS: out.SetStr(ctx_.fonts ? FontNamesText(*ctx_.fonts, false) : std::string()); break;
-        case SV_FIXEDFONTS: out.SetStr(ctx_.fonts ? FontNamesText(*ctx_.fonts, true) : std::string()); break;
-        case SV_ACTIVECOMPO: out.SetStr(world.Focus() ? world.Focus()->Name : std::string()); break;
-        case SV_SOUNDON: out.SetBool(world.SoundOn); break;
-        case SV_DISPLAYMODECOUNT: out.SetInt(screen_ ? screen_->ModeCount() : 0); break;
-        case SV_DISPLAYMODEINDEX: out.SetInt(screen_ ? screen_->chosen_mode : -1); break;
-        case SV_PARAMCOUNT: out.SetInt(callman_ ? callman_->ArgumentCount() : 0); break;
-        case SV_PARAMSTR: out.SetStr(callman_ ? callman_->Argument(element) : std::string()); break;
-        case SV_SENDER: out.SetStr(callman_ ? callman_->SenderName() : std::string()); break;
-        case SV_SCRWIDTH: out.SetInt(setting_.screen_width); break;
-        case SV_SCRHEIGHT: out.SetInt(setting_.screen_height); break;
+        case SV_LPUSH:
+            out.SetBool(base.LeftHeld && !(base.CaptureFlags & TMivoBase::kCaptureLeft));
+            break;
+        case SV_RPUSH:
+            out.SetBool(base.RightHeld && !(base.CaptureFlags & TMivoBase::kCaptureRight));
+            break;
+        case SV_MOUSEX:
+            out.SetInt(base.MouseX);
+            break;
+        case SV_MOUSEY:
+            out.SetInt(base.MouseY);
+            break;
+        case SV_KEYPUSH:
+            out.SetBool(key_table(world.KeyHeld));
+            break;
+        case SV_KEYCLICK:
+            out.SetBool(key_table(world.KeyTypedSeen));
+            break;
+        case SV_KEYREPEAT:
+            out.SetBool(key_table(world.KeyRepeatSeen));
+            break;
+        case SV_WHEELDOWN:
+            out.SetBool(base.WheelDown);
+            break;
+        case SV_WHEELUP:
+            out.SetBool(base.WheelUp);
+            break;
+        case SV_FULLSCR:
+            out.SetBool(ctx_.state.full_screen);
+            break;
+        case SV_FONTS:
+            out.SetStr(ctx_.fonts ? FontNamesText(*ctx_.fonts, false) : std::string());
+            break;
+        case SV_FIXEDFONTS:
+            out.SetStr(ctx_.fonts ? FontNamesText(*ctx_.fonts, true) : std::string());
+            break;
+        case SV_ACTIVECOMPO:
+            out.SetStr(world.Focus() ? world.Focus()->Name : std::string());
+            break;
+        case SV_SOUNDON:
+            out.SetBool(world.SoundOn);
+            break;
+        case SV_DISPLAYMODECOUNT:
+            out.SetInt(screen_ ? screen_->ModeCount() : 0);
+            break;
+        case SV_DISPLAYMODEINDEX:
+            out.SetInt(screen_ ? screen_->chosen_mode : -1);
+            break;
+        case SV_PARAMCOUNT:
+            out.SetInt(callman_ ? callman_->ArgumentCount() : 0);
+            break;
+        case SV_PARAMSTR:
+            out.SetStr(callman_ ? callman_->Argument(element) : std::string());
+            break;
+        case SV_SENDER:
+            out.SetStr(callman_ ? callman_->SenderName() : std::string());
+            break;
+        case SV_SCRWIDTH:
+            out.SetInt(setting_.screen_width);
+            break;
+        case SV_SCRHEIGHT:
+            out.SetInt(setting_.screen_height);
+            break;
         case SV_TICKCOUNT:
             ++ctx_.vars.ClockReads;
             out.SetInt(ctx_.state.clock.Now());
@@ -55,9 +101,14 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
             ++ctx_.vars.ClockReads;
             out.SetInt(update_count);
             break;
-        case SV_TITLE: out.SetStr(setting_.name); break;
-        case SV_STACKCOUNT: out.SetInt(callman_ ? callman_->stack.Count() : 0); break;
-        default: break;
+        case SV_TITLE:
+            out.SetStr(setting_.name);
+            break;
+        case SV_STACKCOUNT:
+            out.SetInt(callman_ ? callman_->stack.Count() : 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -66,8 +117,12 @@ void TProject::WriteSystem(int index, const script::TCustomParam& value) {
     TMivoBaseList& world = ctx_.world;
     TMivoBase& base = *world.CurrentBase();
     switch (index) {
-        case SV_LCLICK: base.LeftPress = value.AsBool(); break;  // FALSE consumes a click
-        case SV_RCLICK: base.RightPress = value.AsBool(); break;
+        case SV_LCLICK:
+            base.LeftPress = value.AsBool();
+            break;  // FALSE consumes a click
+        case SV_RCLICK:
+            base.RightPress = value.AsBool();
+            break;
         case SV_MOUSEX:
         case SV_MOUSEY: {
             // The pointer moves; the other coordinate stays.
@@ -88,30 +143,39 @@ void TProject::WriteSystem(int index, const script::TCustomParam& value) {
             // Only a shown control that takes keys gets the focus.
             TMivoComponent* o = world.FindObject(value.AsStr());
             TMivoControl* c = o ? o->AsControl() : nullptr;
-            if (c && !c->IsBase() && c->IsShown() && c->HandleKey && !c->GetPaused()) world.SetFocus(c);
+            if (c && !c->IsBase() && c->IsShown() && c->HandleKey && !c->GetPaused())
+                world.SetFocus(c);
             break;
         }
-        case SV_SOUNDON: world.SetSoundOn(value.AsBool()); break;
+        case SV_SOUNDON:
+            world.SetSoundOn(value.AsBool());
+            break;
         case SV_DISPLAYMODEINDEX:
             if (!screen_) break;
             screen_->chosen_mode = value.AsInt();
             if (ctx_.window.apply_display_mode) ctx_.window.apply_display_mode();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 int32_t TProject::SystemCount(int index) {
     switch (index) {
-        case script::SV_PARAMSTR: return callman_ ? callman_->ArgumentCount() : 0;
+        case script::SV_PARAMSTR:
+            return callman_ ? callman_->ArgumentCount() : 0;
         case script::SV_KEYPUSH:
         case script::SV_KEYCLICK:
-        case script::SV_KEYREPEAT: return 258;
-        default: return 0;
+        case script::SV_KEYREPEAT:
+            return 258;
+        default:
+            return 0;
     }
 }
 
-uint8_t TProject::PropertyKind(int id) { return id >= 0 && id < kPropertyIds ? PropertyInfoOf(id).kind : uint8_t{4}; }
+uint8_t TProject::PropertyKind(int id) {
+    return id >= 0 && id < kPropertyIds ? PropertyInfoOf(id).kind : uint8_t{4};
+}
 
 bool TProject::CallFunction(int index, script::TParamCollectionItem& target,
                             std::span<script::TCustomParam* const> args) {

@@ -24,12 +24,15 @@ std::string ExitQuestion(const std::string& project) {
     return "Do you want to exit " + project + "?";
 }
 
-GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : options_(options), dialogs_(dialogs) {
+GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
+    : options_(options), dialogs_(dialogs) {
     std::string cwd = std::filesystem::current_path().string();
     // The settings file, and the installed fonts with the aliases it names.
-    const std::string game_folder = options.data.empty()                       ? cwd
-                                    : std::filesystem::is_directory(options.data[0]) ? options.data[0]
-                                    : std::filesystem::path(options.data[0]).parent_path().string();
+    const std::string game_folder =
+        options.data.empty() ? cwd
+        : std::filesystem::is_directory(options.data[0])
+            ? options.data[0]
+            : std::filesystem::path(options.data[0]).parent_path().string();
     TIniFile ini = GameSettings::LoadFile(game_folder);
     settings_ = GameSettings::From(ini);
     FontServiceOptions fo;
@@ -47,21 +50,34 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : opti
     // screen once the project has said how large the screen is.
     world_ = std::make_unique<TMivoBaseList>(static_cast<TWorldHost*>(this), nullptr, 0, 0);
     std::function<void(const std::string&)> trace;
-    if (options.trace) trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (options.trace)
+        trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     WindowRequests requests;
     requests.move_cursor = [this](int32_t x, int32_t y) {
         if (window_) window_->MoveCursor(x, y);
     };
     requests.set_full_screen = [this](bool on) { SetFullScreen(on); };
     requests.apply_display_mode = [this] { ApplyDisplayMode(); };
-    ProjectContext ctx{files_,  vars_, funcs_, dialogs_, state, *world_, !options.data.empty(), cwd, trace,
-                       [this] { state.terminate = true; }, requests, fonts_.get()};
+    ProjectContext ctx{files_,
+                       vars_,
+                       funcs_,
+                       dialogs_,
+                       state,
+                       *world_,
+                       !options.data.empty(),
+                       cwd,
+                       trace,
+                       [this] { state.terminate = true; },
+                       requests,
+                       fonts_.get()};
     project_ = std::make_unique<TProject>(ctx);
     const TProjectSetting& s = project_->Setting();
-    if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 || s.screen_height > 8192)
-        throw Error("mivo.zpb: screen size " + std::to_string(s.screen_width) + " x " + std::to_string(s.screen_height) +
-                    " cannot be shown");
-    screen_ = std::make_unique<TScreenManager>(s.screen_width, s.screen_height, s.full_width, s.full_height);
+    if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 ||
+        s.screen_height > 8192)
+        throw Error("mivo.zpb: screen size " + std::to_string(s.screen_width) + " x " +
+                    std::to_string(s.screen_height) + " cannot be shown");
+    screen_ = std::make_unique<TScreenManager>(s.screen_width, s.screen_height, s.full_width,
+                                               s.full_height);
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);
@@ -78,14 +94,18 @@ void GameSession::Shutdown() {
     if (project_) project_->Shutdown();
 }
 
-std::string GameSession::ProjectNameUtf8() const { return SjisToUtf8(project_->Setting().name); }
+std::string GameSession::ProjectNameUtf8() const {
+    return SjisToUtf8(project_->Setting().name);
+}
 
 bool GameSession::RanOut() {
     TCallMan& cm = project_->CallMan();
     return !cm.page && cm.stack.Empty() && cm.mode == 0 && world_->EventQueue.Size() == 0;
 }
 
-bool GameSession::WaitsForInputOnly() { return project_->CallMan().WaitsForInput() && world_->Quiet(); }
+bool GameSession::WaitsForInputOnly() {
+    return project_->CallMan().WaitsForInput() && world_->Quiet();
+}
 
 bool GameSession::Step() {
     // 1. Working files queued for deletion.
@@ -130,7 +150,8 @@ void GameSession::ShowCursor(const std::string& file) {
         window_->SetCursor(&cursor);
     } catch (const std::exception& e) {
         // A cursor that cannot be shown leaves the arrow.
-        Trace(std::string("  (cursor ") + SjisToUtf8(file) + ": " + e.what() + "; the arrow is shown)");
+        Trace(std::string("  (cursor ") + SjisToUtf8(file) + ": " + e.what() +
+              "; the arrow is shown)");
         window_->SetCursor(nullptr);
     }
 }
@@ -165,17 +186,21 @@ void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
         });
     };
     switch (e.kind) {
-        case WindowEvent::Close: state.terminate = true; break;
+        case WindowEvent::Close:
+            state.terminate = true;
+            break;
         case WindowEvent::ExitRequest: {
             bool saved = state.terminate;
             state.terminate = true;
             std::string name = ProjectNameUtf8();
-            if (dialogs_.Show(ExitQuestion(name), name, MsgButtons::YesNo, MsgIcon::Question, MsgResult::Yes) !=
-                MsgResult::Yes)
+            if (dialogs_.Show(ExitQuestion(name), name, MsgButtons::YesNo, MsgIcon::Question,
+                              MsgResult::Yes) != MsgResult::Yes)
                 state.terminate = saved;
             break;
         }
-        case WindowEvent::MouseMove: move_to(e.x, e.y); break;
+        case WindowEvent::MouseMove:
+            move_to(e.x, e.y);
+            break;
         case WindowEvent::MouseDown:
             if (!active) break;
             if (e.x >= 0) move_to(e.x, e.y);
@@ -219,7 +244,8 @@ void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
                 screen_->InvalidateAll();
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -22,7 +22,7 @@
 namespace mivo {
 
 class GameSession : private TWorldHost {
-public:
+  public:
     // Finds the data and opens the project; raises an Error with the message
     // to show when the game cannot start.
     GameSession(const PlayerOptions& options, IDialogs& dialogs);
@@ -64,7 +64,7 @@ public:
     // The project runs its frames back to back (no 16 ms pacing).
     bool Unpaced() const { return project_->Setting().frame_pacing == 0; }
 
-private:
+  private:
     // TWorldHost
     int32_t LastFrame() const override { return state.clock.LastFrame(); }
     int32_t GameClock() const override { return state.clock.Now(); }

@@ -29,7 +29,8 @@ void WritePng(const std::string& path, const TDIBSurface& picture) {
 void WriteWindowPng(IWindow& window, const std::string& path) {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
-    if (!window.ReadBack(px, w, h) || w <= 0 || h <= 0) throw Error(path + ": the window's picture cannot be read");
+    if (!window.ReadBack(px, w, h) || w <= 0 || h <= 0)
+        throw Error(path + ": the window's picture cannot be read");
     TDIBSurface s(w, h, 32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) s.SetPixel(x, y, px[static_cast<size_t>(y) * w + x] & 0xFFFFFF);
@@ -86,7 +87,8 @@ bool UnpacedSteps(GameSession& game, IWindow* window, long long& steps, long lon
 }
 
 void PrintVars(GameSession& game) {
-    for (const std::string& line : script::GameVariableLines(game.Vars())) std::printf("%s\n", SjisToUtf8(line).c_str());
+    for (const std::string& line : script::GameVariableLines(game.Vars()))
+        std::printf("%s\n", SjisToUtf8(line).c_str());
     std::fflush(stdout);
 }
 
@@ -124,7 +126,8 @@ int RunHeadless(const PlayerOptions& options) {
         if (options.screenshot_every > 0 && frame % options.screenshot_every == 0) {
             char name[32];
             std::snprintf(name, sizeof name, "frame%06lld.png", frame);
-            WritePng((std::filesystem::path(options.screenshot_dir) / name).string(), game->Screen().Screen().Bitmap());
+            WritePng((std::filesystem::path(options.screenshot_dir) / name).string(),
+                     game->Screen().Screen().Bitmap());
         }
     }
     game->Shutdown();
@@ -143,7 +146,8 @@ int RunWindowed(const PlayerOptions& options) {
     // game's own start-up errors are shown in one.
     struct Relay : IDialogs {
         IDialogs* to = nullptr;
-        MsgResult Show(const std::string& t, const std::string& c, MsgButtons b, MsgIcon i, MsgResult d) override {
+        MsgResult Show(const std::string& t, const std::string& c, MsgButtons b, MsgIcon i,
+                       MsgResult d) override {
             return to ? to->Show(t, c, b, i, d) : StderrDialogs().Show(t, c, b, i, d);
         }
     } relay;
@@ -184,7 +188,8 @@ int RunWindowed(const PlayerOptions& options) {
         WindowEvent e;
         while (window->Poll(e)) {
             if (e.kind == WindowEvent::Screenshot) {
-                std::string path = (std::filesystem::path(PicturesFolder()) / TimestampedName()).string();
+                std::string path =
+                    (std::filesystem::path(PicturesFolder()) / TimestampedName()).string();
                 try {
                     WriteWindowPng(*window, path);
                     std::fprintf(stderr, "mivoplayer: screenshot %s\n", path.c_str());

@@ -8,9 +8,10 @@ namespace {
 using Events = std::vector<std::string>;
 
 TMivoBox* WithHandlers(TMivoBox* b) {
-    for (std::string* e : {&b->OnMouseMove, &b->OnMouseIn, &b->OnMouseOut, &b->OnLBtnDown, &b->OnLBtnUp,
-                           &b->OnRBtnDown, &b->OnRBtnUp, &b->OnWheelDown, &b->OnWheelUp, &b->OnKeyDown,
-                           &b->OnKeyUp, &b->OnKeyRepeat, &b->OnFocusIn, &b->OnFocusOut})
+    for (std::string* e :
+         {&b->OnMouseMove, &b->OnMouseIn, &b->OnMouseOut, &b->OnLBtnDown, &b->OnLBtnUp,
+          &b->OnRBtnDown, &b->OnRBtnUp, &b->OnWheelDown, &b->OnWheelUp, &b->OnKeyDown, &b->OnKeyUp,
+          &b->OnKeyRepeat, &b->OnFocusIn, &b->OnFocusOut})
         *e = "h.zsb";
     return b;
 }
@@ -41,9 +42,11 @@ TEST_F(WorldTest, HitMasksFollowIgnoreMouse) {
         bool top_gets_it;
     };
     const Case cases[] = {
-        {IM_NONE, true, false, true},    {IM_ALL, false, false, false},   {IM_CLICK, false, false, true},
-        {IM_CLICK, true, false, false},  {IM_CLICK, false, true, false},  {IM_LCLICK, true, false, false},
-        {IM_LCLICK, false, true, true},  {IM_RCLICK, true, false, true},  {IM_RCLICK, false, true, false},
+        {IM_NONE, true, false, true},    {IM_ALL, false, false, false},
+        {IM_CLICK, false, false, true},  {IM_CLICK, true, false, false},
+        {IM_CLICK, false, true, false},  {IM_LCLICK, true, false, false},
+        {IM_LCLICK, false, true, true},  {IM_RCLICK, true, false, true},
+        {IM_RCLICK, false, true, false},
     };
     for (const Case& c : cases) {
         world->Clear();

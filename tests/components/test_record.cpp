@@ -88,20 +88,26 @@ void OldControl(TStream& s, const std::string& name, int32_t width, const std::s
     WriteByte(s, IM_NONE);
     WriteStr(s, "");  // Cursor
     WriteStr(s, on_move);
-    WriteStr(s, "");  // OnMouseIn (from version 102)
+    WriteStr(s, "");                              // OnMouseIn (from version 102)
     for (int i = 0; i < 7; ++i) WriteStr(s, "");  // OnMouseOut .. OnWheelUp
 }
 
 TEST_F(WorldTest, OldRecordsLeaveNewerFieldsAtTheirDefaults) {
     TMemoryStream s;
     for (int32_t v : {320, 240, 0}) WriteInt32(s, v);
-    OldControl(s, "\x01" "BASE0", 320, "");
+    OldControl(s,
+               "\x01"
+               "BASE0",
+               320, "");
     WriteInt32(s, 1);
     WriteByte(s, LT_BOX);
     OldControl(s, "old", 10, "move.zsb");
     for (int32_t v : {1, -1, 255}) WriteInt32(s, v);  // border width and colour, alpha
     WriteInt32(s, 0);                                 // the box's children
-    OldControl(s, "\x01" "BASE1", 320, "");
+    OldControl(s,
+               "\x01"
+               "BASE1",
+               320, "");
     WriteInt32(s, 0);  // base 1's children
     WriteInt32(s, 0);  // components
     WriteInt32(s, 1);  // events

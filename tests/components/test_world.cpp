@@ -67,7 +67,9 @@ TEST_F(WorldTest, AfterimagesSortBehindTheirPicture) {
     // lies behind it; against anything else, the usual rules.
     const auto& c = Base().Children;
     auto pos = [&](const std::string& n) {
-        return std::find_if(c.begin(), c.end(), [&](const TMivoControl* k) { return k->Name == n; }) - c.begin();
+        return std::find_if(c.begin(), c.end(),
+                            [&](const TMivoControl* k) { return k->Name == n; }) -
+               c.begin();
     };
     EXPECT_LT(pos("after60"), pos("after130"));
     EXPECT_LT(pos("after130"), pos("after200"));
@@ -91,12 +93,8 @@ TEST_F(WorldTest, ANewControlKeepsTheNameAndTheOlderOneIsNumbered) {
         std::string older_becomes;
     };
     const Case cases[] = {
-        {{"a"}, "a", "a_2"},
-        {{"a", "a_2"}, "a", "a_3"},
-        {{"a_3"}, "a_3", "a_4"},
-        {{"a_1"}, "a_1", "a_1_2"},
-        {{"_5"}, "_5", "_5_2"},
-        {{"x_9", "x_10"}, "x_9", "x_11"},
+        {{"a"}, "a", "a_2"},       {{"a", "a_2"}, "a", "a_3"}, {{"a_3"}, "a_3", "a_4"},
+        {{"a_1"}, "a_1", "a_1_2"}, {{"_5"}, "_5", "_5_2"},     {{"x_9", "x_10"}, "x_9", "x_11"},
     };
     for (const Case& c : cases) {
         world->Clear();
@@ -140,11 +138,19 @@ TEST_F(WorldTest, Lookups) {
     TMivoBase* cur = world->CurrentBase();
     TMivoBase* other = world->OtherBase();
     EXPECT_EQ(world->FindObject(""), cur);
-    EXPECT_EQ(world->FindObject("\x01" "BASE0"), cur);
+    EXPECT_EQ(world->FindObject("\x01"
+                                "BASE0"),
+              cur);
     EXPECT_EQ(world->FindObject("\x01"), other);
-    EXPECT_EQ(world->FindObject("\x01" "BASE1"), other);
-    EXPECT_EQ(world->FindParent("\x01" "BASE0"), world->GetBaseByIndex(0));
-    EXPECT_EQ(world->FindParent("\x01" "BASE1"), world->GetBaseByIndex(1));
+    EXPECT_EQ(world->FindObject("\x01"
+                                "BASE1"),
+              other);
+    EXPECT_EQ(world->FindParent("\x01"
+                                "BASE0"),
+              world->GetBaseByIndex(0));
+    EXPECT_EQ(world->FindParent("\x01"
+                                "BASE1"),
+              world->GetBaseByIndex(1));
     EXPECT_EQ(world->FindObject("a"), a);
     EXPECT_EQ(world->FindObject("A"), nullptr);
     a->ScheduleDestroy();
@@ -187,18 +193,42 @@ TEST_F(WorldTest, ValuesOfAbsentProperties) {
         std::string value;
     };
     const Case cases[] = {
-        {box, PR_ZOOMX, "256"},         {box, PR_ZOOMY, "256"},       {box, PR_COLOR, "0"},
-        {thing, PR_COLOR, "16777215"},  {box, PR_BRIGHTNESS, "255"},  {box, PR_INDEX, "-1"},
-        {box, PR_ORIGWIDTH, "50"},      {box, PR_ORIGHEIGHT, "60"},   {box, PR_TEXTDELAY, "256"},
-        {box, PR_HOVERCOLOR, "-1"},     {box, PR_BORDERCOLOR, "0"},   {thing, PR_BORDERCOLOR, "-1"},
-        {box, PR_OVERLAY, "TRUE"},      {box, PR_REWINDONLOAD, "TRUE"}, {box, PR_FONTCHANGEABLED, "TRUE"},
-        {box, PR_SMALLCHANGE, "1"},     {box, PR_LARGECHANGE, "1"},   {box, PR_PARTMOTION, "1"},
-        {box, PR_ALPHA, "255"},         {thing, PR_ALPHA, "255"},     {box, PR_APPEARX, "0"},
-        {box, PR_COLCOUNT, "0"},        {box, PR_COMPOTYPE, "2"},     {cab, PR_COMPOTYPE, "27"},
-        {cab, PR_VISIBLE, "FALSE"},     {thing, PR_VISIBLE, "FALSE"}, {box, PR_VISIBLE, "TRUE"},
-        {world->CurrentBase(), PR_COMPOTYPE, "0"}, {box, PR_TEXT, ""}, {box, PR_PARAM3, "0"},
-        {box, PR_BORDERSOURCEBR, ""},   {box, PR_BORDERVALIGNR, "0"}, {thing, PR_LEFT, "0"},
-        {box, PR_LEFT, "3"},            {box, PR_NAME, "box"},        {box, PR_CARETY, "0"},
+        {box, PR_ZOOMX, "256"},
+        {box, PR_ZOOMY, "256"},
+        {box, PR_COLOR, "0"},
+        {thing, PR_COLOR, "16777215"},
+        {box, PR_BRIGHTNESS, "255"},
+        {box, PR_INDEX, "-1"},
+        {box, PR_ORIGWIDTH, "50"},
+        {box, PR_ORIGHEIGHT, "60"},
+        {box, PR_TEXTDELAY, "256"},
+        {box, PR_HOVERCOLOR, "-1"},
+        {box, PR_BORDERCOLOR, "0"},
+        {thing, PR_BORDERCOLOR, "-1"},
+        {box, PR_OVERLAY, "TRUE"},
+        {box, PR_REWINDONLOAD, "TRUE"},
+        {box, PR_FONTCHANGEABLED, "TRUE"},
+        {box, PR_SMALLCHANGE, "1"},
+        {box, PR_LARGECHANGE, "1"},
+        {box, PR_PARTMOTION, "1"},
+        {box, PR_ALPHA, "255"},
+        {thing, PR_ALPHA, "255"},
+        {box, PR_APPEARX, "0"},
+        {box, PR_COLCOUNT, "0"},
+        {box, PR_COMPOTYPE, "2"},
+        {cab, PR_COMPOTYPE, "27"},
+        {cab, PR_VISIBLE, "FALSE"},
+        {thing, PR_VISIBLE, "FALSE"},
+        {box, PR_VISIBLE, "TRUE"},
+        {world->CurrentBase(), PR_COMPOTYPE, "0"},
+        {box, PR_TEXT, ""},
+        {box, PR_PARAM3, "0"},
+        {box, PR_BORDERSOURCEBR, ""},
+        {box, PR_BORDERVALIGNR, "0"},
+        {thing, PR_LEFT, "0"},
+        {box, PR_LEFT, "3"},
+        {box, PR_NAME, "box"},
+        {box, PR_CARETY, "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(Get(*c.o, c.id), c.value) << PropertyInfoOf(c.id).name;
 }
@@ -251,10 +281,9 @@ TEST_F(WorldTest, DirtyRectanglesMergeWhenNear) {
         size_t stored;
     };
     const Case cases[] = {
-        {{10, 10, 30, 30}, {45, 10, 60, 30}, 1},   // 15 apart
-        {{10, 10, 30, 30}, {55, 10, 70, 30}, 2},   // 25 apart
-        {{10, 10, 30, 30}, {10, 45, 30, 50}, 1},
-        {{10, 10, 30, 30}, {10, 55, 30, 60}, 2},
+        {{10, 10, 30, 30}, {45, 10, 60, 30}, 1},  // 15 apart
+        {{10, 10, 30, 30}, {55, 10, 70, 30}, 2},  // 25 apart
+        {{10, 10, 30, 30}, {10, 45, 30, 50}, 1},   {{10, 10, 30, 30}, {10, 55, 30, 60}, 2},
         {{10, 10, 100, 100}, {20, 20, 30, 30}, 1},  // inside
         {{10, 10, 30, 30}, {5, 5, 5, 40}, 1},       // empty: ignored
     };
@@ -345,8 +374,10 @@ TEST_F(WorldTest, BoxBlends) {
         b->SetBorderColor(c.border_colour);
         world->Draw();
         TCustomDIBX& s = world->Screen();
-        EXPECT_EQ(s.GetPixel(5, 5), uint32_t(s.ColorToPixel(static_cast<int32_t>(c.inside)))) << c.alpha;
-        EXPECT_EQ(s.GetPixel(0, 0), uint32_t(s.ColorToPixel(static_cast<int32_t>(c.edge)))) << c.alpha;
+        EXPECT_EQ(s.GetPixel(5, 5), uint32_t(s.ColorToPixel(static_cast<int32_t>(c.inside))))
+            << c.alpha;
+        EXPECT_EQ(s.GetPixel(0, 0), uint32_t(s.ColorToPixel(static_cast<int32_t>(c.edge))))
+            << c.alpha;
     }
 }
 

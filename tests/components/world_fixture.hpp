@@ -35,9 +35,10 @@ struct TestMotion : TMivoMotion {
 };
 
 class WorldTest : public ::testing::Test {
-protected:
+  protected:
     TestHost host;
-    std::unique_ptr<TMivoBaseList> world = std::make_unique<TMivoBaseList>(&host, nullptr, 320, 240);
+    std::unique_ptr<TMivoBaseList> world =
+        std::make_unique<TMivoBaseList>(&host, nullptr, 320, 240);
 
     TMivoBase& Base() { return *world->CurrentBase(); }
 
@@ -64,11 +65,14 @@ protected:
         }
     }
     void Press(bool left = true) {
-        for (int i = 0; i < 2; ++i) (left ? world->GetBaseByIndex(i)->LeftHeld : world->GetBaseByIndex(i)->RightHeld) = true;
+        for (int i = 0; i < 2; ++i)
+            (left ? world->GetBaseByIndex(i)->LeftHeld : world->GetBaseByIndex(i)->RightHeld) =
+                true;
         (left ? Base().LeftPressPending : Base().RightPressPending) = true;
     }
     void Release() {
-        for (int i = 0; i < 2; ++i) world->GetBaseByIndex(i)->LeftHeld = world->GetBaseByIndex(i)->RightHeld = false;
+        for (int i = 0; i < 2; ++i)
+            world->GetBaseByIndex(i)->LeftHeld = world->GetBaseByIndex(i)->RightHeld = false;
     }
 
     // The queued events as "sender:kind(params)" and empties the queue.

@@ -14,11 +14,14 @@ CursorImage Picture(int w, int h, int hot_x, int hot_y) {
     c.width = w, c.height = h, c.hot_x = hot_x, c.hot_y = hot_y;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            c.argb.push_back(x < y ? 0 : 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40);
+            c.argb.push_back(
+                x < y ? 0 : 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40);
     return c;
 }
 
-void Le32(std::string& s, uint32_t v) { PutI32(s, static_cast<int32_t>(v)); }
+void Le32(std::string& s, uint32_t v) {
+    PutI32(s, static_cast<int32_t>(v));
+}
 
 std::string Chunk(const std::string& id, const std::string& body) {
     std::string out = id;
@@ -32,7 +35,8 @@ std::string Chunk(const std::string& id, const std::string& body) {
 std::string Ani(const std::vector<std::string>& frames, uint32_t steps, uint32_t jiffies,
                 const std::vector<uint32_t>& rates, const std::vector<uint32_t>& seq) {
     std::string anih;
-    for (uint32_t v : {36u, uint32_t(frames.size()), steps, 0u, 0u, 0u, 0u, jiffies, 1u}) Le32(anih, v);
+    for (uint32_t v : {36u, uint32_t(frames.size()), steps, 0u, 0u, 0u, 0u, jiffies, 1u})
+        Le32(anih, v);
     std::string body = "ACON" + Chunk("anih", anih);
     auto dwords = [](const std::vector<uint32_t>& v) {
         std::string s;
@@ -75,7 +79,7 @@ TEST(Cursor, MonochromeCursorsUseTheirMask) {
     for (uint32_t v : {40u, 8u, 4u}) Le32(dib, v);
     dib += std::string("\x01\x00\x01\x00", 4);  // planes 1, 1 bit
     for (int i = 0; i < 6; ++i) Le32(dib, 0);
-    Le32(dib, 0x000000), Le32(dib, 0xFFFFFF);     // palette: black, white
+    Le32(dib, 0x000000), Le32(dib, 0xFFFFFF);  // palette: black, white
     // Colours (bottom-up, 4 bytes a row): row 1 then row 0.
     Le32(dib, 0x000000F0), Le32(dib, 0x0000000F);
     // AND mask: row 1 clear on the right half, row 0 clear nowhere.
@@ -100,17 +104,23 @@ TEST(Cursor, AnimatedCursors) {
         return ReadCursorFile(file.data(), file.size(), "plain.ani");
     }();
     ASSERT_EQ(plain.frames.size(), 2u);
-    EXPECT_EQ(plain.steps, (std::vector<std::pair<int, int32_t>>{{0, 100}, {1, 100}}));  // 6 jiffies of 1/60 s
+    EXPECT_EQ(plain.steps,
+              (std::vector<std::pair<int, int32_t>>{{0, 100}, {1, 100}}));  // 6 jiffies of 1/60 s
     std::string file = Ani({a, b}, 3, 6, {3, 6, 60}, {1, 0, 9});
     GameCursor seq = ReadCursorFile(file.data(), file.size(), "seq.ani");
-    EXPECT_EQ(seq.steps, (std::vector<std::pair<int, int32_t>>{{1, 50}, {0, 100}, {0, 1000}}));  // 9: no such frame
+    EXPECT_EQ(seq.steps, (std::vector<std::pair<int, int32_t>>{
+                             {1, 50}, {0, 100}, {0, 1000}}));  // 9: no such frame
     EXPECT_EQ(seq.frames[1].hot_x, 7);
 }
 
 TEST(Cursor, DamagedFilesNameTheFile) {
     std::string good = WriteCursorFile(Picture(16, 16, 1, 1));
-    std::vector<std::string> bad = {"", std::string("\0\0\2\0\0\0", 6), good.substr(0, 30), good.substr(0, good.size() - 80),
-                                    "RIFF\x10\0\0\0ACONanih\x04\0\0\0abcd", Ani({}, 1, 1, {}, {})};
+    std::vector<std::string> bad = {"",
+                                    std::string("\0\0\2\0\0\0", 6),
+                                    good.substr(0, 30),
+                                    good.substr(0, good.size() - 80),
+                                    "RIFF\x10\0\0\0ACONanih\x04\0\0\0abcd",
+                                    Ani({}, 1, 1, {}, {})};
     std::string huge = good;
     huge[22 + 4] = '\x01', huge[22 + 5] = '\x01';  // a width of 257
     bad.push_back(huge);

@@ -13,7 +13,8 @@ mivo::TMivoBox* BoxNamed(GameHarness& g, const std::string& name) {
 
 TEST(ComponentCommands, BoxNewAppliesItsBlock) {
     GameHarness g({{"start",
-                    "BoxNew NAME=\"\\\"a\\\"\" LEFT=\"5 + 5\" TOP=20 WIDTH=30 HEIGHT=40 COLOR=\"\" ALPHA=300 runon\n"
+                    "BoxNew NAME=\"\\\"a\\\"\" LEFT=\"5 + 5\" TOP=20 WIDTH=30 HEIGHT=40 COLOR=\"\" "
+                    "ALPHA=300 runon\n"
                     "BoxNew NAME=\"\\\"b\\\"\" PARENT=\"\\\"a\\\"\" runon\n"
                     "BoxNew NAME=\"\\\"c\\\"\" PARENT=\"\\\"nowhere\\\"\" runon\n"
                     "BoxNew LEFT=1 runon\n"
@@ -58,7 +59,8 @@ TEST(ComponentCommands, GetSetAndDelete) {
     EXPECT_EQ(g.Var("w"), "7");
     EXPECT_EQ(g.Var("s"), "TRUE");
     EXPECT_EQ(g.World().FindObject("a"), nullptr);  // scheduled: gone for lookups at once
-    EXPECT_EQ(g.World().Registry().size(), 3u);      // the bases, "button", and "a" until the frame ends
+    EXPECT_EQ(g.World().Registry().size(),
+              3u);  // the bases, "button", and "a" until the frame ends
     g.Frames(1);
     EXPECT_EQ(g.World().Registry().size(), 3u);  // the bases stay whatever a script names
 }
@@ -77,8 +79,10 @@ TEST(ComponentCommands, CabinetsCompareWholeNames) {
                     "BoxNew NAME=\"\\\"a\\\"\" PARENT=\"Chr(1)\" runon\n"
                     "BoxNew NAME=\"\\\"b\\\"\" PARENT=\"Chr(1)\" runon\n"
                     "BoxNew NAME=\"\\\"c\\\"\" PARENT=\"Chr(1)\" runon\n"
-                    "SaveCabinet NAME=\"\\\"cab\\\"\" invert=FALSE names=[\"\\\"a\\\" ++ Chr(13) ++ Chr(10) ++ \\\"b\\\"\"] runon\n"
-                    "SaveCabinet NAME=\"\\\"cab\\\"\" invert=FALSE names=[\"\\\"a\\\"\", \"\\\"b\\\"\"] runon\n"
+                    "SaveCabinet NAME=\"\\\"cab\\\"\" invert=FALSE names=[\"\\\"a\\\" ++ Chr(13) "
+                    "++ Chr(10) ++ \\\"b\\\"\"] runon\n"
+                    "SaveCabinet NAME=\"\\\"cab\\\"\" invert=FALSE names=[\"\\\"a\\\"\", "
+                    "\"\\\"b\\\"\"] runon\n"
                     "SaveCabinet NAME=\"\\\"all\\\"\" invert=TRUE names=[] runon\n"
                     "Wait\n"}});
     g.Frames(1);
@@ -108,19 +112,25 @@ TEST(ComponentCommands, KindsWithoutAClassCreateNothingAndSaySo) {
 }
 
 TEST(ComponentCommands, FunctionsSeeTheWorld) {
-    GameHarness g({{"start",
-                    "BoxNew NAME=\"\\\"a\\\"\" LEFT=100 TOP=50 runon\n"
-                    "VarNew name=r type=str value=\"\\\"\\\"\" runon\n"
-                    "VarNew name=names type=str value=\"\\\"\\\"\" runon\n"
-                    "VarNew name=n type=int value=0 runon\n"
-                    "Calc expr=\"r = Exists(\\\"a\\\") ++ Exists(\\\"\\\") ++ Exists(\\\"zz\\\")\" runon\n"
-                    "Calc expr=\"r = r ++ \\\",\\\" ++ ToClientX(\\\"a\\\", 130) ++ \\\",\\\" ++ ToScreenY(\\\"a\\\", 5)\" runon\n"
-                    "Calc expr=\"r = r ++ \\\",\\\" ++ ToClientX(\\\"zz\\\", 7) ++ \\\",\\\" ++ InPrimary(\\\"a\\\")\" runon\n"
-                    "Calc expr=\"n = ListCompo(names, 2)\" runon\n"
-                    "Calc expr=\"r = r ++ \\\",\\\" ++ GetProp(\\\"a\\\", 3) ++ SetProp(\\\"a\\\", 4, 9)\" runon\n"
-                    "Calc expr=\"r = r ++ \\\",\\\" ++ CreateObject(2, \\\"made\\\", \\\"a\\\") ++ CreateObject(7, \\\"x\\\")\" runon\n"
-                    "Calc expr=\"r = r ++ \\\",\\\" ++ DeleteObject(Chr(1) ++ \\\"BASE0\\\") ++ DeleteObject(\\\"button\\\")\" runon\n"
-                    "Wait\n"}});
+    GameHarness g(
+        {{"start",
+          "BoxNew NAME=\"\\\"a\\\"\" LEFT=100 TOP=50 runon\n"
+          "VarNew name=r type=str value=\"\\\"\\\"\" runon\n"
+          "VarNew name=names type=str value=\"\\\"\\\"\" runon\n"
+          "VarNew name=n type=int value=0 runon\n"
+          "Calc expr=\"r = Exists(\\\"a\\\") ++ Exists(\\\"\\\") ++ Exists(\\\"zz\\\")\" runon\n"
+          "Calc expr=\"r = r ++ \\\",\\\" ++ ToClientX(\\\"a\\\", 130) ++ \\\",\\\" ++ "
+          "ToScreenY(\\\"a\\\", 5)\" runon\n"
+          "Calc expr=\"r = r ++ \\\",\\\" ++ ToClientX(\\\"zz\\\", 7) ++ \\\",\\\" ++ "
+          "InPrimary(\\\"a\\\")\" runon\n"
+          "Calc expr=\"n = ListCompo(names, 2)\" runon\n"
+          "Calc expr=\"r = r ++ \\\",\\\" ++ GetProp(\\\"a\\\", 3) ++ SetProp(\\\"a\\\", 4, 9)\" "
+          "runon\n"
+          "Calc expr=\"r = r ++ \\\",\\\" ++ CreateObject(2, \\\"made\\\", \\\"a\\\") ++ "
+          "CreateObject(7, \\\"x\\\")\" runon\n"
+          "Calc expr=\"r = r ++ \\\",\\\" ++ DeleteObject(Chr(1) ++ \\\"BASE0\\\") ++ "
+          "DeleteObject(\\\"button\\\")\" runon\n"
+          "Wait\n"}});
     g.Frames(1);
     EXPECT_EQ(g.Var("r"), "TRUEFALSEFALSE,30,55,7,TRUE,100,TRUEFALSE,FALSETRUE");
     EXPECT_EQ(g.Var("n"), "2");  // "button" and "a"
@@ -138,12 +148,14 @@ namespace {
 TEST(ComponentEvents, APressRunsTheHandlerWithItsSender) {
     GameHarness g({{"start",
                     "VarNew name=who type=str value=\"\\\"\\\"\" scope=global runon\n"
-                    "BoxNew NAME=\"\\\"b\\\"\" LEFT=10 TOP=20 WIDTH=50 HEIGHT=50 ONLBTNDOWN=\"\\\"h.zsb:hit\\\"\" runon\n"
+                    "BoxNew NAME=\"\\\"b\\\"\" LEFT=10 TOP=20 WIDTH=50 HEIGHT=50 "
+                    "ONLBTNDOWN=\"\\\"h.zsb:hit\\\"\" runon\n"
                     "Wait\n"},
                    {"h",
                     "Calc expr=\"who = \\\"wrong\\\"\"\n"
                     "Label name=\"hit\"\n"
-                    "Calc expr=\"who = @Sender ++ \\\":\\\" ++ @ParamStr[0] ++ \\\",\\\" ++ @ParamStr[1]\"\n"}});
+                    "Calc expr=\"who = @Sender ++ \\\":\\\" ++ @ParamStr[0] ++ \\\",\\\" ++ "
+                    "@ParamStr[1]\"\n"}});
     g.Frames(1);
     mivo::TMivoBase& base = *g.World().CurrentBase();
     base.MouseX = 15, base.MouseY = 26;

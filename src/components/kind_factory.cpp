@@ -4,6 +4,7 @@
 #include "components/base_list.hpp"
 #include "components/box.hpp"
 #include "components/cabinet.hpp"
+#include "components/images.hpp"
 
 namespace mivo {
 
@@ -25,7 +26,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_EDIT
     nullptr,             // LT_FIRE
     nullptr,             // LT_HTTP
-    nullptr,             // LT_IMAGES
+    Make<TMivoImages>,   // LT_IMAGES
     nullptr,             // LT_LABEL
     nullptr,             // LT_MAP: no class answers it
     nullptr,             // LT_MEMO

@@ -4,9 +4,15 @@
 // switch, the screen's bit count and tracing. A world without a
 // host (tools, tests, a cinema's own world) gets the quiet defaults.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mivo {
+
+namespace script {
+class TMivoParser;
+}
+class TVuskCollection;
 
 class TWorldHost {
   public:
@@ -29,6 +35,16 @@ class TWorldHost {
 
     // The bit count of the pictures of the world (the screen's).
     virtual int SurfaceBitCount() const { return 32; }
+
+    // The image cache the picture components take their pictures from; null
+    // for a world that shows no pictures.
+    virtual TVuskCollection* Images() { return nullptr; }
+    // Runs a compiled expression kept by a component (the last-frame wait of
+    // an animation); its integer value, or nothing when it yields none.
+    virtual std::optional<int32_t> Evaluate(script::TMivoParser& expression) {
+        (void)expression;
+        return std::nullopt;
+    }
 
     virtual bool Tracing() const { return false; }
     virtual void Trace(const std::string& line) { (void)line; }

@@ -1,6 +1,7 @@
 // The system variables and functions the player answers: input through the
 // world, the call in progress, the screen, the focus and the components.
 #include "components/base_list.hpp"
+#include "components/vusk_collection.hpp"
 #include "graphics/screen_manager.hpp"
 #include "scenario/component_functions.hpp"
 #include "scenario/project.hpp"
@@ -72,6 +73,11 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
         case SV_SOUNDON:
             out.SetBool(world.SoundOn);
             break;
+        case SV_CGDITHER: {
+            TVuskCollection* images = world.Host().Images();
+            out.SetBool(images && images->CacheMode() != 0);
+            break;
+        }
         case SV_DISPLAYMODECOUNT:
             out.SetInt(screen_ ? screen_->ModeCount() : 0);
             break;
@@ -150,6 +156,16 @@ void TProject::WriteSystem(int index, const script::TCustomParam& value) {
         case SV_SOUNDON:
             world.SetSoundOn(value.AsBool());
             break;
+        case SV_CGDITHER: {
+            // Every picture is decoded again for the new mode, and all redrawn.
+            TVuskCollection* images = world.Host().Images();
+            const uint8_t mode = value.AsBool() ? 1 : 0;
+            if (!images || images->CacheMode() == mode) break;
+            world.ReleaseSurfaces();
+            images->SetCacheMode(mode);
+            world.RestoreSurfaces();
+            break;
+        }
         case SV_DISPLAYMODEINDEX:
             if (!screen_) break;
             screen_->chosen_mode = value.AsInt();

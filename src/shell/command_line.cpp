@@ -29,6 +29,7 @@ const char* PlayerUsage() {
            "  --fullscreen      start in full screen (Alt+Enter or F11 switch)\n"
            "  --integer-scale   scale the picture by whole multiples only\n"
            "  --renderer NAME   auto, software or accelerated\n"
+           "  --image-cache-mb N  pictures kept decoded after their last use, in MiB (default 64)\n"
            "  --help            this text\n"
            "  --version         the version\n";
 }
@@ -82,6 +83,8 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
             o.renderer = value();
             if (o.renderer != "auto" && o.renderer != "software" && o.renderer != "accelerated")
                 throw std::invalid_argument("--renderer is auto, software or accelerated");
+        } else if (a == "--image-cache-mb") {
+            o.image_cache_mb = static_cast<int>(Count(a, value(), 0, 65536));
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {

@@ -21,6 +21,7 @@ struct PlayerOptions {
     bool integer_scale = false;      // full screen: whole multiples only
     bool full_screen = false;
     std::string renderer = "auto";   // auto, software, accelerated
+    int image_cache_mb = -1;         // pictures kept decoded after their last use (-1: the default)
     bool help = false;
     bool version = false;
     std::vector<std::string> data;  // data folders or files, in order

@@ -8,6 +8,7 @@
 #include "data/cursor_file.hpp"
 #include "platform/freetype_fonts.hpp"
 #include "platform/text_encoding.hpp"
+#include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
 
 namespace mivo {
@@ -78,6 +79,16 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
                     std::to_string(s.screen_height) + " cannot be shown");
     screen_ = std::make_unique<TScreenManager>(s.screen_width, s.screen_height, s.full_width,
                                                s.full_height);
+    // The pictures components show, decoded once and shared.
+    images_ = std::make_unique<TVuskCollection>(
+        [this](const std::string& name) -> std::optional<std::string> {
+            if (!files_.Exists(name)) return std::nullopt;
+            return files_.ReadAll(name);
+        },
+        s.image_key);
+    images_->SetBitCount(screen_->SurfaceBitCount());
+    images_->trace = [this](const std::string& line) { Trace(line); };
+    if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);
@@ -85,9 +96,11 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
 
 GameSession::~GameSession() {
     Shutdown();
-    // The project's exit page may still touch the world; the world goes last.
+    // The project's exit page may still touch the world; the world goes
+    // after it, and the pictures after the world.
     project_.reset();
     world_.reset();
+    images_.reset();
 }
 
 void GameSession::Shutdown() {
@@ -132,6 +145,12 @@ void GameSession::Draw(IWindow* window) {
     world_->Draw();
     if (window) screen_->Present(*window, world_->ScreenChanges());
     world_->ClearDirty();
+}
+
+std::optional<int32_t> GameSession::Evaluate(script::TMivoParser& expression) {
+    expression.Execute(funcs_);
+    if (script::TCustomParam* r = expression.Result()) return r->AsInt();
+    return std::nullopt;
 }
 
 void GameSession::Trace(const std::string& line) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "components/base_list.hpp"
+#include "components/vusk_collection.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "core/window.hpp"
@@ -71,6 +72,8 @@ class GameSession : private TWorldHost {
     void ShowCursor(const std::string& file) override;
     std::string DefaultCursor() const override { return vars_.CursorName; }
     int SurfaceBitCount() const override { return screen_ ? screen_->SurfaceBitCount() : 32; }
+    TVuskCollection* Images() override { return images_.get(); }
+    std::optional<int32_t> Evaluate(script::TMivoParser& expression) override;
     bool Tracing() const override { return options_.trace; }
     void Trace(const std::string& line) override;
 
@@ -91,6 +94,7 @@ class GameSession : private TWorldHost {
     std::unique_ptr<TMivoBaseList> world_;
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TScreenManager> screen_;
+    std::unique_ptr<TVuskCollection> images_;
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
     std::string shown_cursor_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "graphics/pixel_format.hpp"
@@ -15,6 +16,20 @@ namespace mivo {
 // absurd allocation.
 inline constexpr int32_t kMaxSurfaceSide = 16384;
 inline constexpr uint64_t kMaxSurfaceBytes = uint64_t(512) << 20;
+
+// Pixel rows start on cache-line boundaries: the packed blend loops move 64
+// bytes at a time, and an unaligned base would split every access in two.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
+    bool operator==(const CacheLineAllocator&) const { return true; }
+};
 
 class TDIBSurface {
 public:
@@ -54,7 +69,7 @@ private:
     int32_t height_ = 0;
     PixelFormat format_ = FormatForBitCount(32);
     size_t row_size_ = 0;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, CacheLineAllocator<uint8_t>> pixels_;
     std::array<uint32_t, 256> palette_{};
 };
 

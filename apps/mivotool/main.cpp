@@ -25,8 +25,8 @@ namespace {
 
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
-    for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
-                              &ImageCommands()})
+    for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(),
+                              &ScriptCommands(), &ImageCommands(), &WipeCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

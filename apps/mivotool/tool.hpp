@@ -36,5 +36,6 @@ const std::vector<Command>& ProjectCommands();
 const std::vector<Command>& ScriptCommands();
 const std::vector<Command>& PageCommands();
 const std::vector<Command>& ImageCommands();
+const std::vector<Command>& WipeCommands();
 
 }  // namespace mivotool

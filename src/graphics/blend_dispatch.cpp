@@ -41,6 +41,10 @@ bool CpuHasAvx512Vbmi() {
 
 void SetFastRowsEnabled(bool enabled) { g_fast_rows = enabled; }
 
+bool FastRowsEnabled() {
+    return g_fast_rows;
+}
+
 RowFn PickRowFn(const RowOp& op) {
     if (!g_fast_rows || op.add8_plain) return BlendRowReference;
     if (op.bytes == 4 && op.channels.all == 0x00FFFFFF)

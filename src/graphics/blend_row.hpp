@@ -65,6 +65,7 @@ RowFn PickRowFn(const RowOp& op);
 // Forces the reference loops everywhere (tests of the fast paths use it to
 // make golden pictures both ways).
 void SetFastRowsEnabled(bool enabled);
+bool FastRowsEnabled();
 
 // Per-pixel channel rules, shared by the reference loop and the tails of the
 // packed loops.

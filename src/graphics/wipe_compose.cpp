@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/blit.hpp"
+#include "graphics/wipe_kinds.hpp"
 
 namespace mivo {
 
@@ -64,21 +65,41 @@ void UnlockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b) {
     b.Unlock();
 }
 
-void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* out, const uint8_t* a, const uint8_t* b,
-                       const uint8_t* use_b, const uint8_t* v, int32_t w, bool subtract,
-                       const std::vector<uint32_t>& greys) {
+namespace {
+
+// Per byte of the three colour bytes: s + g saturating at 255 (the fourth
+// byte comes out 0). Carries are kept inside each byte, so plain 32-bit
+// operations do it and the compiler can run it on vectors.
+inline uint32_t AddBytesSaturating(uint32_t s, uint32_t g) {
+    constexpr uint32_t kHigh = 0x808080, kLow = 0x7F7F7F;
+    s &= 0xFFFFFF;
+    const uint32_t low = (s & kLow) + (g & kLow);
+    const uint32_t sum = low ^ ((s ^ g) & kHigh);
+    const uint32_t carry = ((s & g) | ((s | g) & ~sum)) & kHigh;
+    return sum | ((carry << 1) - (carry >> 7));
+}
+
+}  // namespace
+
+void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
+                       const uint8_t* __restrict a, const uint8_t* __restrict b,
+                       const uint8_t* __restrict use_b, const uint8_t* __restrict v, int32_t w,
+                       bool subtract, const std::vector<uint32_t>& greys) {
     const PixelFormat f = target.Format();
     const int bytes = f.BytesPerPixel();
     if (bytes == 4 && f.red_mask == 0xFF0000 && f.green_mask == 0xFF00 && f.blue_mask == 0xFF) {
-        // A grey of 8-8-8 channels is the same byte in each: saturate bytewise.
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* s = (use_b[x] ? b : a) + size_t(x) * 4;
-            uint8_t* d = out + size_t(x) * 4;
-            const int g = v[x];
-            for (int c = 0; c < 3; ++c)
-                d[c] = uint8_t(subtract ? std::max(s[c] - g, 0) : std::min(s[c] + g, 255));
-            d[3] = 0;
-        }
+        // A grey of 8-8-8 channels is the same byte in each. Subtracting is
+        // adding to the complement: max(s − g, 0) = 255 − min(255 − s + g, 255).
+        const uint32_t flip = subtract ? 0xFFFFFF : 0;
+        using Pixel = uint32_t __attribute__((may_alias));
+        const Pixel* pa = reinterpret_cast<const Pixel*>(a);
+        const Pixel* pb = reinterpret_cast<const Pixel*>(b);
+        Pixel* po = reinterpret_cast<Pixel*>(out);
+        ForEachPixel(w, [&](int32_t x) {
+            const uint32_t pick = 0u - uint32_t(use_b[x] != 0);  // all ones for B
+            const uint32_t s = ((pb[x] & pick) | (pa[x] & ~pick)) ^ flip;
+            po[x] = (AddBytesSaturating(s, uint32_t(v[x]) * 0x010101u) ^ flip) & 0xFFFFFF;
+        });
         return;
     }
     const Channels ch = f.GetChannels();

@@ -27,15 +27,16 @@ void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op = nullp
 
 // Every pixel becomes A or B brightened (or darkened) by a grey, both chosen
 // per pixel: for row y, pick(y, use_b, v) fills use_b[x] (0 or 1) and v[x]
-// (0..255) for the row's W pixels.
+// (0..255) for the row's W pixels (the arrays never overlap anything else).
 template <class Pick>
 void ComposeShifted(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool subtract,
                     Pick&& pick);
 
 // ---- implementation
-void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* out, const uint8_t* a, const uint8_t* b,
-                       const uint8_t* use_b, const uint8_t* v, int32_t w, bool subtract,
-                       const std::vector<uint32_t>& greys);
+void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
+                       const uint8_t* __restrict a, const uint8_t* __restrict b,
+                       const uint8_t* __restrict use_b, const uint8_t* __restrict v, int32_t w,
+                       bool subtract, const std::vector<uint32_t>& greys);
 bool LockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, uint8_t*& t0, uint8_t*& a0,
                uint8_t*& b0);
 void UnlockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b);

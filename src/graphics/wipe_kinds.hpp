@@ -30,6 +30,18 @@ inline bool SameShape(const TCustomDIBX& a, const TCustomDIBX& b) {
            a.GetBitCount() == b.GetBitCount();
 }
 
+// f(x) for x = 0 … n − 1, in blocks of 16 and then one by one: a loop of a
+// fixed count is one the compiler turns into vector code at any level of
+// optimisation, as long as it knows the arrays do not overlap (restrict
+// pointers in a function that is not inlined into its caller).
+template <class F>
+inline void ForEachPixel(int32_t n, F&& f) {
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16)
+        for (int32_t i = 0; i < 16; ++i) f(x + i);
+    for (; x < n; ++x) f(x);
+}
+
 // 0 … n − 1 shuffled by the generator.
 std::vector<int64_t> RandomOrder(int64_t n, std::mt19937& rng);
 

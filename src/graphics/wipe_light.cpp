@@ -27,17 +27,25 @@ class TWipeSpot : public TCustomWipe {
         if (table_reverse_ != reverse_) MakeTable();
         const int64_t b = Scaled(Reach() + 512);
         const int32_t w = W();
+        // b ≤ the largest distance + 512 and distances stay below 12000, so
+        // b − n fits 16 bits and vectors hold many.
+        const int16_t bb = int16_t(b);
         ComposeShifted(target_, a_, b_, false, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
-            const uint16_t* n = distance_.data() + size_t(y) * size_t(w);
-            for (int32_t x = 0; x < w; ++x) {
-                const int64_t k = b - n[x];
-                use_b[x] = k >= 256;
-                v[x] = uint8_t(k < 0 || k >= 512 ? 0 : k < 256 ? k : 511 - k);
-            }
+            Levels(use_b, v, distance_.data() + size_t(y) * size_t(w), w, bb);
         });
     }
 
   private:
+    // With k = b − n[x]: B from 256 on; the light rises over 256 steps and
+    // falls over the next 256 (0 outside).
+    [[gnu::noinline]] static void Levels(uint8_t* __restrict use_b, uint8_t* __restrict v,
+                                         const uint16_t* __restrict n, int32_t w, int16_t b) {
+        ForEachPixel(w, [&](int32_t x) {
+            const int32_t k = b - n[x];
+            use_b[x] = uint8_t(k >= 256);
+            v[x] = uint8_t(std::max(std::min(k, 511 - k), 0));
+        });
+    }
     int64_t Reach() const { return RoundEven(std::hypot(H() / 2, W() / 2)); }
     // Each pixel's distance from the centre, or, reversed, from the edge of
     // the circle through the corners.

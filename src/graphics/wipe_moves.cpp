@@ -127,7 +127,7 @@ class TWipeScale : public TCustomWipe {
 
   protected:
     void DoRender() override {
-        const int32_t turn = reverse_ ? -p0_ : p0_;
+        const int64_t turn = reverse_ ? -int64_t(p0_) : p0_;
         const double k = grow_ ? Fraction() : double(T() - P() - 1) / double(T());
         const int64_t angle = grow_ ? RoundEven(double(turn) * double(T() - 1 - P()) / double(T()))
                                     : RoundEven(double(turn) * Fraction());

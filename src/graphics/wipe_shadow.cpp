@@ -52,6 +52,23 @@ std::vector<uint8_t> GreyPlane(const WipeContext* ctx, const std::string& name, 
     return plane;
 }
 
+// m[x] = clamp(g[x] + k, 0, 255); 16-bit values, so vectors hold many.
+[[gnu::noinline]] void ShiftGreys(uint8_t* __restrict m, const uint8_t* __restrict g, int32_t n,
+                                  int16_t k) {
+    ForEachPixel(n, [&](int32_t x) { m[x] = uint8_t(std::min(std::max(g[x] + k, 0), 255)); });
+}
+
+// With level = clamp(g[x] + k, 0, 511): B beyond 255, and the grey going up
+// to 255 and back down.
+[[gnu::noinline]] void SplitLevels(uint8_t* __restrict use_b, uint8_t* __restrict v,
+                                   const uint8_t* __restrict g, int32_t n, int16_t k) {
+    ForEachPixel(n, [&](int32_t x) {
+        const int32_t level = std::min(std::max(g[x] + k, 0), 511);
+        use_b[x] = uint8_t(level > 255);
+        v[x] = uint8_t(std::min(level, 511 - level));
+    });
+}
+
 // The mask follows the grey plane: m = clamp(p × 512 / T + g − 256, 0, 255).
 class TWipeShadow : public TWipeMask {
   public:
@@ -65,14 +82,9 @@ class TWipeShadow : public TWipeMask {
     bool UpdateMask() override {
         const int64_t level = Scaled(512);
         if (!SetLevel(level)) return false;
-        uint8_t lut[256];
-        for (int g = 0; g < 256; ++g)
-            lut[g] = uint8_t(std::clamp<int64_t>(level + g - 256, 0, 255));
-        for (int32_t y = 0; y < MaskH(); ++y) {
-            const uint8_t* g = grey_.data() + size_t(y) * size_t(W());
-            uint8_t* m = MaskRow(y);
-            for (int32_t x = 0; x < W(); ++x) m[x] = lut[g[x]];
-        }
+        for (int32_t y = 0; y < MaskH(); ++y)
+            ShiftGreys(MaskRow(y), grey_.data() + size_t(y) * size_t(W()), W(),
+                       int16_t(level - 256));
         return true;
     }
 
@@ -93,17 +105,10 @@ class TWipeShadowWhite : public TCustomWipe {
         return {};
     }
     void DoRender() override {
-        const int64_t level = Scaled(768);
-        uint8_t to_b[256], shift[256];
-        for (int g = 0; g < 256; ++g) {
-            const int64_t v = std::clamp<int64_t>(level + g - 256, 0, 511);
-            to_b[g] = v > 255;
-            shift[g] = uint8_t(v > 255 ? 511 - v : v);
-        }
+        const int16_t k = int16_t(Scaled(768) - 256);  // −256 … 511: 16 bits are enough
         const int32_t w = W();
         ComposeShifted(target_, a_, b_, black_, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
-            const uint8_t* g = grey_.data() + size_t(y) * size_t(w);
-            for (int32_t x = 0; x < w; ++x) use_b[x] = to_b[g[x]], v[x] = shift[g[x]];
+            SplitLevels(use_b, v, grey_.data() + size_t(y) * size_t(w), w, k);
         });
     }
 

@@ -4,13 +4,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
+#include "graphics/blit.hpp"
 #include "graphics/wipe_kinds.hpp"
 
 namespace mivo {
 
 namespace {
+
+// Where line i stands: not reached yet, turned over (B in place), or
+// turning with the card `len` pixels long from `start`, showing A or B.
+struct LineState {
+    enum Kind : uint8_t { kWaiting, kTurned, kTurning } kind = kWaiting;
+    int64_t start = 0, len = 0;
+    bool shows_a = true;
+};
 
 class TWipeTwist : public TCustomWipe {
   public:
@@ -23,34 +34,76 @@ class TWipeTwist : public TCustomWipe {
         const double phi = Fraction() * 1.5 * pi;
         // Lines are rows (TwistH) or columns (TwistV); `across` is their length.
         const int32_t lines = vertical_ ? W() : H(), across = vertical_ ? H() : W();
+        states_.resize(size_t(lines));
         for (int32_t i = 0; i < lines; ++i) {
             const int32_t r = reverse_ ? lines - 1 - i : i;
             const double theta = phi - double(r) / lines * (pi / 2);
-            if (theta < 0) continue;
-            if (theta >= pi) {
-                const TRect line = Cut(i, 0, across);
-                target_.Draw(line.left, line.top, false, false, false, line, b_);
-                continue;
-            }
+            LineState& st = states_[size_t(i)];
+            st.kind = theta < 0     ? LineState::kWaiting
+                      : theta >= pi ? LineState::kTurned
+                                    : LineState::kTurning;
+            if (st.kind != LineState::kTurning) continue;
             const int64_t w = RoundEven(std::cos(theta) * across);
-            const int64_t len = std::llabs(w), start = (across - len) / 2;
-            // The margins beside the turning card are cleared.
-            target_.FillRect(Cut(i, 0, start), 0);
-            target_.FillRect(Cut(i, start + len, across), 0);
-            if (len == 0) continue;
-            target_.StretchDraw(Cut(i, start, start + len), w > 0 ? a_ : b_, 255, false, false,
-                                false, Cut(i, 0, across));
+            st.len = std::llabs(w);
+            st.start = (across - st.len) / 2;
+            st.shows_a = w > 0;
         }
+        if (vertical_)
+            DrawColumns();
+        else
+            DrawRows();
     }
 
   private:
-    // Line i from `from` to `to` along it.
-    TRect Cut(int32_t i, int64_t from, int64_t to) const {
-        return vertical_ ? TRect{i, int32_t(from), i + 1, int32_t(to)}
-                         : TRect{int32_t(from), i, int32_t(to), i + 1};
+    // Each turning row: its margins cleared and the picture's row stretched
+    // onto the card.
+    void DrawRows() {
+        for (int32_t y = 0; y < H(); ++y) {
+            const LineState& st = states_[size_t(y)];
+            const TRect row{0, y, W(), y + 1};
+            if (st.kind == LineState::kTurned) target_.Draw(0, y, false, false, false, row, b_);
+            if (st.kind != LineState::kTurning) continue;
+            target_.FillRect(TRect{0, y, int32_t(st.start), y + 1}, 0);
+            target_.FillRect(TRect{int32_t(st.start + st.len), y, W(), y + 1}, 0);
+            if (st.len > 0)
+                target_.StretchDraw(TRect{int32_t(st.start), y, int32_t(st.start + st.len), y + 1},
+                                    st.shows_a ? a_ : b_, 255, false, false, false, row);
+        }
+    }
+
+    // The same for columns, row by row so that memory is read in order. A
+    // card of len pixels shows source row (k × Trunc(H / len × 65536)) >> 16
+    // at its k-th pixel, as a stretch of the column would.
+    void DrawColumns() {
+        SurfaceLock tl(&target_), al(&a_), bl(&b_);
+        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
+        const size_t bytes = size_t(tl.Bytes());
+        std::vector<int64_t> steps(states_.size());
+        for (size_t c = 0; c < states_.size(); ++c)
+            if (states_[c].kind == LineState::kTurning && states_[c].len > 0)
+                steps[c] = int64_t(std::trunc(double(H()) / double(states_[c].len) * 65536.0));
+        for (int32_t y = 0; y < H(); ++y) {
+            uint8_t* out = tl.Row(y);
+            for (int32_t c = 0; c < W(); ++c) {
+                const LineState& st = states_[size_t(c)];
+                uint8_t* p = out + size_t(c) * bytes;
+                if (st.kind == LineState::kWaiting) continue;
+                if (st.kind == LineState::kTurned) {
+                    std::memcpy(p, bl.At(c, y), bytes);
+                    continue;
+                }
+                if (y < st.start || y >= st.start + st.len) {
+                    std::memset(p, 0, bytes);
+                    continue;
+                }
+                const int64_t sr = ((y - st.start) * steps[size_t(c)]) >> 16;
+                if (sr < H()) std::memcpy(p, (st.shows_a ? al : bl).At(c, int32_t(sr)), bytes);
+            }
+        }
     }
 
     bool vertical_;
+    std::vector<LineState> states_;
 };
 
 }  // namespace

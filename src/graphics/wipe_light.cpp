@@ -96,6 +96,8 @@ class TWipeRipple : public TCustomWipe {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
         switch (tl.Bytes()) {
+            case 1:
+                return Run<1>(tl, al, bl, radius);
             case 2:
                 return Run<2>(tl, al, bl, radius);
             case 3:

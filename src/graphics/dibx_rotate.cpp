@@ -79,7 +79,7 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
                 if (iu >= sw) break;
                 if (n == 0) first = px;
                 const int32_t sc = int32_t(flip_h ? s.right - 1 - iu : s.left + iu);
-                std::memcpy(src_row.data() + size_t(n) * size_t(b), sl.At(sc, sr), size_t(b));
+                CopyPixel(src_row.data() + size_t(n) * size_t(b), sl.At(sc, sr), b);
                 if (mask) mask_row[size_t(n)] = ml.Row(sr)[sc];
                 ++n;
             }

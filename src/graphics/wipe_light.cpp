@@ -122,30 +122,46 @@ class TWipeRipple : public TCustomWipe {
             for (size_t i = 0; i < wave_.size(); ++i) wave_[i] = int64_t(i) % q * p0_ / q;
     }
 
+    // Along a quarter row the distance falls towards the middle column, so
+    // the row is a run not reached yet (A), a run in the wave and a run
+    // passed (B); the first and last are copied whole, mirrors included.
     template <int B>
     void Run(const SurfaceLock& tl, const SurfaceLock& al, const SurfaceLock& bl, int64_t radius) {
         const int32_t w = W(), h = H();
         const int64_t last = length_ - 1;
-        for (int32_t y = 0; y < qh_; ++y)
-            for (int32_t x = 0; x < qw_; ++x) {
-                const Point& p = quarter_[size_t(y) * size_t(qw_) + size_t(x)];
-                const int64_t k = p.distance + last - radius;
-                // The pixel and its three mirrors, and where each is read from.
-                const int32_t xs[2] = {x, w - 1 - x}, ys[2] = {y, h - 1 - y};
-                int64_t sx = x, sy = y;
-                const SurfaceLock* from = k > last ? &al : &bl;
-                if (k >= 0 && k <= last) {
-                    const int64_t m = p.distance + wave_[size_t(k)];
-                    sx = w / 2 + ((m * p.cos + 32768) >> 16);
-                    sy = h / 2 + ((m * p.sin + 32768) >> 16);
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) sx = x, sy = y;
-                }
-                for (int i = 0; i < 2; ++i)
-                    for (int j = 0; j < 2; ++j) {
-                        const int64_t fx = i ? w - 1 - sx : sx, fy = j ? h - 1 - sy : sy;
-                        std::memcpy(tl.At(xs[i], ys[j]), from->At(int32_t(fx), int32_t(fy)), B);
-                    }
+        for (int32_t y = 0; y < qh_; ++y) {
+            const Point* row = quarter_.data() + size_t(y) * size_t(qw_);
+            auto k_at = [&](int32_t x) { return row[x].distance + last - radius; };
+            int32_t wave_from = 0, passed_from;
+            while (wave_from < qw_ && k_at(wave_from) > last) ++wave_from;
+            passed_from = wave_from;
+            while (passed_from < qw_ && k_at(passed_from) >= 0) ++passed_from;
+            for (const int32_t ry : {y, h - 1 - y}) {
+                CopyRun<B>(tl, al, ry, 0, wave_from);
+                CopyRun<B>(tl, al, ry, w - wave_from, w);
+                CopyRun<B>(tl, bl, ry, passed_from, qw_);
+                CopyRun<B>(tl, bl, ry, w - qw_, w - passed_from);
             }
+            for (int32_t x = wave_from; x < passed_from; ++x) {
+                const Point& p = row[x];
+                const int64_t m = p.distance + wave_[size_t(k_at(x))];
+                int64_t sx = w / 2 + ((m * p.cos + 32768) >> 16),
+                        sy = h / 2 + ((m * p.sin + 32768) >> 16);
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h) sx = x, sy = y;  // plain B
+                // The pixel and its three mirrors, each read from the mirrored point.
+                for (int i = 0; i < 2; ++i)
+                    for (int j = 0; j < 2; ++j)
+                        std::memcpy(
+                            tl.At(i ? w - 1 - x : x, j ? h - 1 - y : y),
+                            bl.At(int32_t(i ? w - 1 - sx : sx), int32_t(j ? h - 1 - sy : sy)), B);
+            }
+        }
+    }
+
+    template <int B>
+    static void CopyRun(const SurfaceLock& to, const SurfaceLock& from, int32_t y, int32_t x0,
+                        int32_t x1) {
+        if (x1 > x0) std::memcpy(to.At(x0, y), from.At(x0, y), size_t(x1 - x0) * B);
     }
 
     int32_t qw_ = 0, qh_ = 0, length_ = 0, wave_p0_ = 0;

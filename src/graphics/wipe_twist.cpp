@@ -77,7 +77,8 @@ class TWipeTwist : public TCustomWipe {
     void DrawColumns() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
-        const size_t bytes = size_t(tl.Bytes());
+        const int bytes = tl.Bytes();
+        const uint8_t zero[4] = {};
         std::vector<int64_t> steps(states_.size());
         for (size_t c = 0; c < states_.size(); ++c)
             if (states_[c].kind == LineState::kTurning && states_[c].len > 0)
@@ -86,18 +87,18 @@ class TWipeTwist : public TCustomWipe {
             uint8_t* out = tl.Row(y);
             for (int32_t c = 0; c < W(); ++c) {
                 const LineState& st = states_[size_t(c)];
-                uint8_t* p = out + size_t(c) * bytes;
+                uint8_t* p = out + size_t(c) * size_t(bytes);
                 if (st.kind == LineState::kWaiting) continue;
                 if (st.kind == LineState::kTurned) {
-                    std::memcpy(p, bl.At(c, y), bytes);
+                    CopyPixel(p, bl.At(c, y), bytes);
                     continue;
                 }
                 if (y < st.start || y >= st.start + st.len) {
-                    std::memset(p, 0, bytes);
+                    CopyPixel(p, zero, bytes);
                     continue;
                 }
                 const int64_t sr = ((y - st.start) * steps[size_t(c)]) >> 16;
-                if (sr < H()) std::memcpy(p, (st.shows_a ? al : bl).At(c, int32_t(sr)), bytes);
+                if (sr < H()) CopyPixel(p, (st.shows_a ? al : bl).At(c, int32_t(sr)), bytes);
             }
         }
     }

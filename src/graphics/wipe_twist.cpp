@@ -56,22 +56,35 @@ class TWipeTwist : public TCustomWipe {
 
   private:
     // Each turning row: its margins cleared and the picture's row stretched
-    // onto the card.
+    // onto the card, the k-th pixel from column (k × Trunc(W / len × 65536))
+    // >> 16 as a stretch of the row would take it.
     void DrawRows() {
+        SurfaceLock tl(&target_), al(&a_), bl(&b_);
+        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
+        const int bytes = tl.Bytes();
+        const size_t row_bytes = size_t(W()) * size_t(bytes);
         for (int32_t y = 0; y < H(); ++y) {
             const LineState& st = states_[size_t(y)];
-            const TRect row{0, y, W(), y + 1};
-            if (st.kind == LineState::kTurned) target_.Draw(0, y, false, false, false, row, b_);
+            uint8_t* out = tl.Row(y);
+            if (st.kind == LineState::kTurned) std::memcpy(out, bl.Row(y), row_bytes);
             if (st.kind != LineState::kTurning) continue;
-            target_.FillRect(TRect{0, y, int32_t(st.start), y + 1}, 0);
-            target_.FillRect(TRect{int32_t(st.start + st.len), y, W(), y + 1}, 0);
-            if (st.len > 0)
-                target_.StretchDraw(TRect{int32_t(st.start), y, int32_t(st.start + st.len), y + 1},
-                                    st.shows_a ? a_ : b_, 255, false, false, false, row);
+            std::memset(out, 0, size_t(st.start) * size_t(bytes));
+            std::memset(out + size_t(st.start + st.len) * size_t(bytes), 0,
+                        row_bytes - size_t(st.start + st.len) * size_t(bytes));
+            if (st.len == 0) continue;
+            const int64_t step = int64_t(std::trunc(double(W()) / double(st.len) * 65536.0));
+            const uint8_t* from = (st.shows_a ? al : bl).Row(y);
+            uint8_t* card = out + size_t(st.start) * size_t(bytes);
+            for (int64_t k = 0; k < st.len; ++k) {
+                const int64_t sc = std::min<int64_t>((k * step) >> 16, W() - 1);
+                CopyPixel(card + size_t(k) * size_t(bytes), from + size_t(sc) * size_t(bytes),
+                          bytes);
+            }
         }
     }
 
-    // The same for columns, row by row so that memory is read in order. A
+    // The same for columns, row by row so that the target is written in
+    // order. A
     // card of len pixels shows source row (k × Trunc(H / len × 65536)) >> 16
     // at its k-th pixel, as a stretch of the column would.
     void DrawColumns() {

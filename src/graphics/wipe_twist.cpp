@@ -84,9 +84,9 @@ class TWipeTwist : public TCustomWipe {
     }
 
     // The same for columns, row by row so that the target is written in
-    // order. A
-    // card of len pixels shows source row (k × Trunc(H / len × 65536)) >> 16
-    // at its k-th pixel, as a stretch of the column would.
+    // order. A card of len pixels shows source row
+    // (k × Trunc(H / len × 65536)) >> 16 at its k-th pixel, as a stretch of
+    // the column would.
     void DrawColumns() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;

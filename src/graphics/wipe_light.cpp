@@ -41,9 +41,9 @@ class TWipeSpot : public TCustomWipe {
     [[gnu::noinline]] static void Levels(uint8_t* __restrict use_b, uint8_t* __restrict v,
                                          const uint16_t* __restrict n, int32_t w, int16_t b) {
         ForEachPixel(w, [&](int32_t x) {
-            const int32_t k = b - n[x];
+            const int16_t k = int16_t(b - int16_t(n[x]));
             use_b[x] = uint8_t(k >= 256);
-            v[x] = uint8_t(std::max(std::min(k, 511 - k), 0));
+            v[x] = uint8_t(std::max<int16_t>(std::min<int16_t>(k, int16_t(511 - k)), 0));
         });
     }
     int64_t Reach() const { return RoundEven(std::hypot(H() / 2, W() / 2)); }

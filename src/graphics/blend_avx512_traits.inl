@@ -48,6 +48,7 @@ struct Avx512 {
     static Mask CmpEq32(T a, T b) { return _mm512_cmpeq_epi32_mask(a, b); }
     static Mask TestZero32(T a, T b) { return _mm512_testn_epi32_mask(a, b); }
     static Mask MaskOr(Mask a, Mask b) { return Mask(a | b); }
+    static bool AllSet(Mask m) { return m == Mask(0xFFFF); }
     static T Select(Mask m, T a, T b) { return _mm512_mask_blend_epi32(m, b, a); }
     static T Mul16(T a, T b) { return _mm512_mullo_epi16(a, b); }
     static T Add16(T a, T b) { return _mm512_add_epi16(a, b); }

@@ -147,10 +147,16 @@ struct Packed {
                     }
                     const T d = V::Load(D(i));
                     const T w = V::Weights16(mask + i);
+                    const M none = V::WeightIs(mask + i, w, 0), whole = V::WeightIs(mask + i, w, 255);
+                    // Only 0 and 255 (masks of two levels, at their edges): a choice, no blend.
+                    if (V::AllSet(V::MaskOr(none, whole))) {
+                        V::Store(D(i), V::Select(whole, s, d));
+                        continue;
+                    }
                     const T r = Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w));
                     // 255 copies, before the equal and zero tests that keep d.
-                    const M keep = V::MaskOr(V::WeightIs(mask + i, w, 0), Same(s, d));
-                    V::Store(D(i), V::Select(V::WeightIs(mask + i, w, 255), s, V::Select(keep, d, r)));
+                    const M keep = V::MaskOr(none, Same(s, d));
+                    V::Store(D(i), V::Select(whole, s, V::Select(keep, d, r)));
                 }
                 break;
             case RowKind::MaskAlpha:

@@ -1,5 +1,7 @@
 #include "graphics/wipe_compose.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -67,16 +69,31 @@ void UnlockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b) {
 
 namespace {
 
-// Per byte of the three colour bytes: s + g saturating at 255 (the fourth
-// byte comes out 0). Carries are kept inside each byte, so plain 32-bit
-// operations do it and the compiler can run it on vectors.
-inline uint32_t AddBytesSaturating(uint32_t s, uint32_t g) {
-    constexpr uint32_t kHigh = 0x808080, kLow = 0x7F7F7F;
-    s &= 0xFFFFFF;
-    const uint32_t low = (s & kLow) + (g & kLow);
-    const uint32_t sum = low ^ ((s ^ g) & kHigh);
-    const uint32_t carry = ((s & g) | ((s | g) & ~sum)) & kHigh;
-    return sum | ((carry << 1) - (carry >> 7));
+// Four 32-bit pixels of 8-8-8 channels: A or B by four flags, then a grey
+// added or subtracted with the byte-saturating instructions (each channel
+// of a grey is the same byte). The fourth byte comes out 0.
+int32_t ShiftedRow32(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                     const uint8_t* v, int32_t w, bool subtract) {
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
+    // Each of four bytes in all four bytes of its pixel's lane.
+    auto spread = [](const uint8_t* p) {
+        int32_t four;
+        std::memcpy(&four, p, 4);
+        const __m128i x = _mm_cvtsi32_si128(four);
+        const __m128i pairs = _mm_unpacklo_epi8(x, x);
+        return _mm_unpacklo_epi16(pairs, pairs);
+    };
+    int32_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + size_t(x) * 4));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + size_t(x) * 4));
+        const __m128i keep_a = _mm_cmpeq_epi32(spread(use_b + x), zero);
+        const __m128i s = _mm_or_si128(_mm_and_si128(keep_a, pa), _mm_andnot_si128(keep_a, pb));
+        const __m128i g = _mm_and_si128(spread(v + x), colour);
+        const __m128i r = subtract ? _mm_subs_epu8(s, g) : _mm_adds_epu8(s, g);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_and_si128(r, colour));
+    }
+    return x;
 }
 
 }  // namespace
@@ -87,23 +104,12 @@ void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
                        bool subtract, const std::vector<uint32_t>& greys) {
     const PixelFormat f = target.Format();
     const int bytes = f.BytesPerPixel();
-    if (bytes == 4 && f.red_mask == 0xFF0000 && f.green_mask == 0xFF00 && f.blue_mask == 0xFF) {
-        // A grey of 8-8-8 channels is the same byte in each. Subtracting is
-        // adding to the complement: max(s − g, 0) = 255 − min(255 − s + g, 255).
-        const uint32_t flip = subtract ? 0xFFFFFF : 0;
-        using Pixel = uint32_t __attribute__((may_alias));
-        const Pixel* pa = reinterpret_cast<const Pixel*>(a);
-        const Pixel* pb = reinterpret_cast<const Pixel*>(b);
-        Pixel* po = reinterpret_cast<Pixel*>(out);
-        ForEachPixel(w, [&](int32_t x) {
-            const uint32_t pick = 0u - uint32_t(use_b[x] != 0);  // all ones for B
-            const uint32_t s = ((pb[x] & pick) | (pa[x] & ~pick)) ^ flip;
-            po[x] = (AddBytesSaturating(s, uint32_t(v[x]) * 0x010101u) ^ flip) & 0xFFFFFF;
-        });
-        return;
-    }
+    int32_t x = 0;
+    if (bytes == 4 && f.red_mask == 0xFF0000 && f.green_mask == 0xFF00 && f.blue_mask == 0xFF &&
+        FastRowsEnabled())
+        x = ShiftedRow32(out, a, b, use_b, v, w, subtract);
     const Channels ch = f.GetChannels();
-    for (int32_t x = 0; x < w; ++x) {
+    for (; x < w; ++x) {
         const uint32_t s = LoadPixel(use_b[x] ? b : a, x, f.stored_bit_count);
         const uint32_t g = greys[v[x]];
         StorePixel(out, x, f.stored_bit_count,

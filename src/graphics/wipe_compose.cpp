@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "graphics/blit.hpp"
-#include "graphics/wipe_kinds.hpp"
 
 namespace mivo {
 

@@ -1,6 +1,6 @@
-// Chooses the row loop once per processor: AVX-512 for 32-bit rows, AVX2,
-// otherwise SSE2, for 32-bit and 16-bit rows; other pixel sizes use the
-// reference loop.
+// Chooses the row loop once per processor: AVX-512 (with VBMI where it is
+// there) for 32-bit rows, AVX2, otherwise SSE2, for 32-bit and 16-bit rows;
+// other pixel sizes use the reference loop.
 #include <atomic>
 
 #include "graphics/blend_row.hpp"
@@ -30,12 +30,28 @@ bool CpuHasAvx512() {
 #endif
 }
 
+bool CpuHasAvx512Vbmi() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi");
+    return has;
+#else
+    return false;
+#endif
+}
+
 void SetFastRowsEnabled(bool enabled) { g_fast_rows = enabled; }
+
+bool FastRowsEnabled() {
+    return g_fast_rows;
+}
 
 RowFn PickRowFn(const RowOp& op) {
     if (!g_fast_rows || op.add8_plain) return BlendRowReference;
     if (op.bytes == 4 && op.channels.all == 0x00FFFFFF)
-        return CpuHasAvx512() ? BlendRow32Avx512 : CpuHasAvx2() ? BlendRow32Avx2 : BlendRow32Sse2;
+        return CpuHasAvx512Vbmi() ? BlendRow32Avx512Vbmi
+               : CpuHasAvx512()   ? BlendRow32Avx512
+               : CpuHasAvx2()     ? BlendRow32Avx2
+                                  : BlendRow32Sse2;
     if (op.bytes == 2 && op.channels.mask[2] == 0x1F && (op.channels.all == 0xFFFF || op.channels.all == 0x7FFF))
         return CpuHasAvx2() ? BlendRow16Avx2 : BlendRow16Sse2;
     return BlendRowReference;

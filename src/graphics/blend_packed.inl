@@ -49,6 +49,46 @@ struct Packed {
     static T Scale(T s, T w) { return Join(V::Mul16(EvenLanes(s), w), V::Mul16(OddLanes(s), w)); }
     static T Invert(T w) { return V::Xor(w, V::Set32(0x00FF00FF)); }
 
+    // The constant-alpha blend with one byte-pair multiply-add per channel:
+    // (255 − w) × d + w × s = 256 × b − (k + 1) × b + k × o, with base b = d,
+    // other o = s and k = w for w ≤ 127, else b = s, o = d and k = 255 − w.
+    // k ≤ 127 fits a signed byte and k × o − (k + 1) × b lies within
+    // ±128 × 255, so the 16-bit sum is exact and its high byte (as a signed
+    // value) added to b is the reference result.
+    static void RunAlphaPairs(const RowOp& op, uint8_t* dst, const uint8_t* src, int n, int& i) {
+        const bool base_is_d = op.weight <= 127;
+        const uint32_t k = base_is_d ? op.weight : 255 - op.weight;
+        const uint32_t on_base = uint8_t(-int(k + 1)), on_other = k;
+        // Pairs are (d, s): the low byte weighs d, the high byte s.
+        const T weights = V::Set16(base_is_d ? on_base | on_other << 8 : on_other | on_base << 8);
+        const T key = V::Set32(op.key & 0x00FFFFFF);
+        // One loop per choice, so none is tested per step.
+        auto loop = [&]<bool kBaseIsD, bool kKey, bool kSkipEqual>() {
+            const T rgb = V::Set32(0x00FFFFFF);
+            _Pragma("GCC unroll 2")
+            for (; i + N <= n; i += N) {
+                const T s = V::Load(src + size_t(i) * 4), d = V::Load(dst + size_t(i) * 4);
+                const T lo = V::MulAddPairs(V::PairsLo(d, s), weights);
+                const T hi = V::MulAddPairs(V::PairsHi(d, s), weights);
+                T r = V::AddHighBytes(kBaseIsD ? d : s, lo, hi);
+                if constexpr (kKey) r = V::Select(V::CmpEq32(V::And(s, rgb), key), d, r);
+                if constexpr (kSkipEqual) r = V::Select(V::TestZero32(V::Xor(s, d), rgb), d, r);
+                V::Store(dst + size_t(i) * 4, r);
+            }
+        };
+        auto with_flags = [&]<bool kBaseIsD>() {
+            if (op.use_key) {
+                if (op.skip_equal) loop.template operator()<kBaseIsD, true, true>();
+                else loop.template operator()<kBaseIsD, true, false>();
+            } else {
+                if (op.skip_equal) loop.template operator()<kBaseIsD, false, true>();
+                else loop.template operator()<kBaseIsD, false, false>();
+            }
+        };
+        if (base_is_d) with_flags.template operator()<true>();
+        else with_flags.template operator()<false>();
+    }
+
     static void Run(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {
         const T rgb = V::Set32(0x00FFFFFF);
         const T key = V::Set32(op.key & 0x00FFFFFF);
@@ -73,6 +113,10 @@ struct Packed {
                 }
                 break;
             case RowKind::Alpha:
+                if constexpr (requires { V::kBytePairs; }) {
+                    RunAlphaPairs(op, dst, src, n, i);
+                    break;
+                }
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
                     const T s = V::Load(S(i)), d = V::Load(D(i));
@@ -103,10 +147,16 @@ struct Packed {
                     }
                     const T d = V::Load(D(i));
                     const T w = V::Weights16(mask + i);
+                    const M none = V::WeightIs(mask + i, w, 0), whole = V::WeightIs(mask + i, w, 255);
+                    // Only 0 and 255 (masks of two levels, at their edges): a choice, no blend.
+                    if (V::AllSet(V::MaskOr(none, whole))) {
+                        V::Store(D(i), V::Select(whole, s, d));
+                        continue;
+                    }
                     const T r = Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w));
                     // 255 copies, before the equal and zero tests that keep d.
-                    const M keep = V::MaskOr(V::WeightIs(mask + i, w, 0), Same(s, d));
-                    V::Store(D(i), V::Select(V::WeightIs(mask + i, w, 255), s, V::Select(keep, d, r)));
+                    const M keep = V::MaskOr(none, Same(s, d));
+                    V::Store(D(i), V::Select(whole, s, V::Select(keep, d, r)));
                 }
                 break;
             case RowKind::MaskAlpha:

@@ -44,6 +44,8 @@ void BlendRowReference(const RowOp& op, uint8_t* dst, const uint8_t* src, const 
 void BlendRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
+void BlendRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask,
+                          int n);
 // Packed loops for 16-bit rows with 5-6-5 or 5-5-5 channels.
 void BlendRow16Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
@@ -56,12 +58,14 @@ void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int3
 GatherFn PickGatherRow32();
 
 bool CpuHasAvx2();
-bool CpuHasAvx512();  // F, BW and VL
+bool CpuHasAvx512();      // F, BW and VL
+bool CpuHasAvx512Vbmi();  // those and VBMI
 // The fastest row function for the op's pixel size on this processor.
 RowFn PickRowFn(const RowOp& op);
 // Forces the reference loops everywhere (tests of the fast paths use it to
 // make golden pictures both ways).
 void SetFastRowsEnabled(bool enabled);
+bool FastRowsEnabled();
 
 // Per-pixel channel rules, shared by the reference loop and the tails of the
 // packed loops.

@@ -217,8 +217,10 @@ void RunStretchOp(TCustomDIBX& dst, TCustomDIBX& source, TCustomDIBX* mask, cons
         }
         last_sr = sr;
         uint8_t* gathered = direct ? out : src_row.data();
-        GatherRow(gathered, sl.Row(int32_t(sr)), cols.data(), w, b, ax.s1);
-        if (mask) GatherRow(mask_row.data(), ml.Row(int32_t(sr)), cols.data(), w, 1, ax.s1);
+        // Whole source rows may be read past the rectangle: a narrow strip
+        // stretched wide is then gathered eight pixels at a time.
+        GatherRow(gathered, sl.Row(int32_t(sr)), cols.data(), w, b, source.GetWidth());
+        if (mask) GatherRow(mask_row.data(), ml.Row(int32_t(sr)), cols.data(), w, 1, mask->GetWidth());
         if (!direct) fn(op, out, src_row.data(), mask ? mask_row.data() : nullptr, w);
     }
 }

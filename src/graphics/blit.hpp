@@ -3,6 +3,7 @@
 // copy-type and scaling operations, and running a row rule over the clipped
 // area. Internal to the graphics library.
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/blend_row.hpp"
 #include "graphics/dibx.hpp"
@@ -48,6 +49,25 @@ bool ClipCopy(const TRect& area, int64_t x, int64_t y, const TRect& src_rect, co
               bool flip_v, BlitGeometry& g);
 
 TRect Bounds(const TCustomDIBX& s);
+
+// One pixel of b bytes (1 to 4); sizes known to the compiler make single
+// moves instead of a call per pixel.
+inline void CopyPixel(uint8_t* d, const uint8_t* s, int b) {
+    switch (b) {
+        case 4:
+            std::memcpy(d, s, 4);
+            break;
+        case 2:
+            std::memcpy(d, s, 2);
+            break;
+        case 3:
+            std::memcpy(d, s, 3);
+            break;
+        default:
+            *d = *s;
+            break;
+    }
+}
 
 // The row rule's fixed parts for a destination format.
 RowOp MakeRowOp(const TCustomDIBX& dst, RowKind kind, uint32_t weight = 255);

@@ -1,7 +1,9 @@
 // Rotation and zoom about a pivot, by inverse mapping in 16.16 fixed point.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "graphics/blit.hpp"
 #include "graphics/dibx.hpp"
@@ -54,6 +56,38 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
     const int bits = dst.GetStoredBitCount();
     const bool keyed = use_key && source.TransparentColor != -1 && !mask;
     const uint32_t key = uint32_t(source.TransparentColor) & op.channels.all;
+    if (duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) {
+        // No turn: a row reads one source row, left to right, so it is
+        // gathered and handed to the row loop in one piece.
+        RowOp row_op = op;
+        row_op.use_key = keyed;
+        row_op.key = key;
+        const RowFn fn = PickRowFn(row_op);
+        const int b = dl.Bytes();
+        std::vector<uint8_t> src_row(size_t(box.right - box.left) * size_t(b)),
+            mask_row(size_t(box.right - box.left));
+        for (int32_t py = box.top; py < box.bottom; ++py, row_v += dvy) {
+            if (row_v < 0 || (row_v >> 16) >= sh) continue;
+            const int64_t iv = row_v >> 16;
+            const int32_t sr = int32_t(flip_v ? s.bottom - 1 - iv : s.top + iv);
+            // Columns whose source lies in the rectangle: u ≥ 0 and u >> 16 < sw.
+            int32_t first = box.right, n = 0;
+            int64_t u = row_u;
+            for (int32_t px = box.left; px < box.right; ++px, u += dux) {
+                if (u < 0) continue;
+                const int64_t iu = u >> 16;
+                if (iu >= sw) break;
+                if (n == 0) first = px;
+                const int32_t sc = int32_t(flip_h ? s.right - 1 - iu : s.left + iu);
+                CopyPixel(src_row.data() + size_t(n) * size_t(b), sl.At(sc, sr), b);
+                if (mask) mask_row[size_t(n)] = ml.Row(sr)[sc];
+                ++n;
+            }
+            if (n > 0)
+                fn(row_op, dl.At(first, py), src_row.data(), mask ? mask_row.data() : nullptr, n);
+        }
+        return;
+    }
     for (int32_t py = box.top; py < box.bottom; ++py, row_u += duy, row_v += dvy) {
         int64_t u = row_u, v = row_v;
         uint8_t* drow = dl.Row(py);

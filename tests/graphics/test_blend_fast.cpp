@@ -26,10 +26,14 @@ struct Impl {
 };
 
 std::vector<Impl> FastImpls() {
-    return {{"sse2", 32, BlendRow32Sse2, true}, {"avx2", 32, BlendRow32Avx2, CpuHasAvx2()},
+    return {{"sse2", 32, BlendRow32Sse2, true},
+            {"avx2", 32, BlendRow32Avx2, CpuHasAvx2()},
             {"avx512", 32, BlendRow32Avx512, CpuHasAvx512()},
-            {"sse2", 16, BlendRow16Sse2, true}, {"avx2", 16, BlendRow16Avx2, CpuHasAvx2()},
-            {"sse2", 15, BlendRow16Sse2, true}, {"avx2", 15, BlendRow16Avx2, CpuHasAvx2()}};
+            {"avx512vbmi", 32, BlendRow32Avx512Vbmi, CpuHasAvx512Vbmi()},
+            {"sse2", 16, BlendRow16Sse2, true},
+            {"avx2", 16, BlendRow16Avx2, CpuHasAvx2()},
+            {"sse2", 15, BlendRow16Sse2, true},
+            {"avx2", 15, BlendRow16Avx2, CpuHasAvx2()}};
 }
 
 // Values that hit the special cases often: 0, 255, equal pixels, the key.

@@ -45,6 +45,21 @@ inline void PaintDisc(TCustomDIBX& m) {
         }
 }
 
+// A picture unlike the gradient: coloured rings about a point left of the
+// middle over diagonal stripes.
+inline void PaintRings(TCustomDIBX& s) {
+    const int32_t cx = s.GetWidth() / 3, cy = s.GetHeight() / 2;
+    for (int32_t y = 0; y < s.GetHeight(); ++y)
+        for (int32_t x = 0; x < s.GetWidth(); ++x) {
+            const int ring = int(std::hypot(x - cx, y - cy)) / 6;
+            const bool stripe = ((x + 2 * y) / 7) % 2 == 0;
+            const int32_t r = ring % 3 == 0 ? 230 : stripe ? 40 : 90;
+            const int32_t g = ring % 3 == 1 ? 200 : stripe ? 60 : 30;
+            const int32_t b = ring % 3 == 2 ? 250 : 20 + (x * 100) / std::max(1, s.GetWidth());
+            s.SetPixel(x, y, uint32_t(s.ColorToPixel(r | g << 8 | b << 16)));
+        }
+}
+
 inline void PaintRandom(TCustomDIBX& s, Rng& rng, uint32_t value_mask) {
     for (int32_t y = 0; y < s.GetHeight(); ++y)
         for (int32_t x = 0; x < s.GetWidth(); ++x) s.SetPixel(x, y, rng.Next() & value_mask);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "graphics/blend_row.hpp"
 #include "graphics/dibx.hpp"
+#include "test_pictures_helpers.hpp"
 
 using namespace mivo;
 
@@ -85,4 +89,40 @@ TEST(Rotate, FarPositionsAreClippedSafely) {
                    1);
     dst.DrawRotate(4, 4, 300, true, true, false, 200, 2, 2, TRect{0, 0, 4, 4}, src, 256, 256);
     SUCCEED();
+}
+
+// Without a turn each row is gathered and blended by the row loops; the
+// pixels are those of the per-pixel mapping.
+TEST(Rotate, UnturnedRowsMatchThePixelByPixelMapping) {
+    mivo::testing::Rng rng(77);
+    for (int iter = 0; iter < 300; ++iter) {
+        const int bits = iter % 3 == 0 ? 16 : 32;
+        TDIBX src(rng.Range(1, 30), rng.Range(1, 30), bits), mask(40, 40, 8);
+        mivo::testing::PaintRandom(src, rng, 0xFFFFFFFF);
+        mivo::testing::PaintRandom(mask, rng, 0xFF);
+        src.TransparentColor = int32_t(src.GetPixel(0, 0));
+        TDIBX base(37, 29, bits);
+        mivo::testing::PaintRandom(base, rng, 0xFFFFFFFF);
+        const int blend = std::array{255, 1, 100, 254, 300, 511}[rng.Next() % 6];
+        const bool flip_v = rng.Next() & 1, flip_h = rng.Next() & 1, key = rng.Next() & 1,
+                   masked = iter % 4 == 1;
+        const int32_t x = rng.Range(-20, 50), y = rng.Range(-20, 40), px = rng.Range(-5, 35),
+                      py = rng.Range(-5, 35);
+        const int zx = rng.Range(1, 700), zy = rng.Range(1, 700);
+        const TRect r{rng.Range(-3, 10), rng.Range(-3, 10), rng.Range(5, 33), rng.Range(5, 33)};
+        TDIBX want(37, 29, bits), got(37, 29, bits);
+        for (TDIBX* d : {&want, &got}) {
+            d->DrawAll(base);
+            SetFastRowsEnabled(d == &got);
+            if (masked)
+                d->DrawRotateMask(x, y, blend, mask, flip_v, flip_h, 0, py, px, r, src, zy, zx);
+            else
+                d->DrawRotate(x, y, blend, flip_v, flip_h, key, 0, py, px, r, src, zy, zx);
+        }
+        SetFastRowsEnabled(true);
+        for (int32_t yy = 0; yy < 29; ++yy)
+            for (int32_t xx = 0; xx < 37; ++xx)
+                ASSERT_EQ(want.GetPixel(xx, yy), got.GetPixel(xx, yy))
+                    << "case " << iter << " at " << xx << "," << yy;
+    }
 }

@@ -1,0 +1,100 @@
+// One render step of every kind of wipe at 800 × 600 and 1920 × 1080, beside
+// memcpy of the frame. Each step alternates between two progress values far
+// apart, so that every kind draws a new frame each time (the mask kinds
+// would otherwise redraw nothing). Bytes processed are the frame's bytes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "data/vuskframes.hpp"
+#include "graphics/wipes.hpp"
+
+using namespace mivo;
+
+namespace {
+
+struct Screen {
+    int32_t w, h;
+    TDIBX a, b, target;
+    Screen(int32_t width, int32_t height)
+        : w(width), h(height), a(w, h, 32), b(w, h, 32), target(w, h, 32) {
+        uint32_t x = 12345;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t c = 0; c < w; ++c) {
+                x = x * 1664525u + 1013904223u;
+                a.SetPixel(c, y, uint32_t(c * 255 / w | (y * 255 / h) << 8 | (x >> 24) << 16));
+                b.SetPixel(c, y, uint32_t(((c / 40 + y / 40) & 1) * 0xC08040 + (x >> 28)));
+            }
+    }
+    int64_t Bytes() const { return int64_t(w) * h * 4; }
+};
+
+Screen& GetScreen(int64_t w) {
+    static std::unique_ptr<Screen> small, large;
+    auto& s = w == 800 ? small : large;
+    if (!s)
+        s = w == 800 ? std::make_unique<Screen>(800, 600) : std::make_unique<Screen>(1920, 1080);
+    return *s;
+}
+
+std::unique_ptr<TVuskFrameList> MaskPicture(const std::string&) {
+    auto list = std::make_unique<TVuskFrameList>();
+    TDIBSurface& pic = list->AddFrame().picture;
+    pic.SetSize(256, 256, 24);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            const uint32_t g = uint32_t(std::min(255.0, std::hypot(x - 128, y - 128) * 2));
+            pic.SetPixel(x, y, g * 0x010101u);
+        }
+    return list;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    Screen& s = GetScreen(state.range(0));
+    for (auto _ : state) {
+        std::memcpy(s.target.Lock(0, 0), s.a.Lock(0, 0), size_t(s.Bytes()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s.Bytes());
+}
+
+void BM_Wipe(benchmark::State& state, int kind) {
+    Screen& s = GetScreen(state.range(0));
+    WipeContext ctx;
+    ctx.random_seed = 1;
+    ctx.load_picture = MaskPicture;
+    s.target.DrawAll(s.a);
+    std::unique_ptr<TCustomWipe> wipe = CreateWipe(kind, s.target, s.a, s.b, ctx);
+    constexpr int32_t kDuration = 10000;
+    wipe->SetDuration(kDuration);
+    wipe->SetName("mask");
+    wipe->Prepare();
+    int32_t step = 0;
+    for (auto _ : state) {
+        wipe->SetProgress(step++ % 2 ? 3000 : 6000);
+        benchmark::DoNotOptimize(wipe->Render());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s.Bytes());
+}
+
+const int kRegistered = [] {
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)
+        ->Arg(800)
+        ->Arg(1920)
+        ->Unit(benchmark::kMicrosecond);
+    for (const WipeKindInfo& k : WipeKinds())
+        benchmark::RegisterBenchmark(
+            (std::string("BM_Wipe/") + std::to_string(k.id) + "_" + k.name).c_str(),
+            [id = k.id](benchmark::State& st) { BM_Wipe(st, id); })
+            ->Arg(800)
+            ->Arg(1920)
+            ->Unit(benchmark::kMicrosecond);
+    return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,13 @@
+// The packed 32-bit row loop on AVX-512 with the byte-permute instructions
+// (VBMI). This file alone is compiled with them and is only called after the
+// processor said it has them.
+#include "graphics/blend_avx512_traits.inl"
+
+namespace mivo {
+
+void BlendRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask,
+                          int n) {
+    Packed<Avx512>::Run(op, dst, src, mask, n);
+}
+
+}  // namespace mivo

@@ -1,0 +1,87 @@
+// The falling chips: A breaks into square chips that fall away one after
+// another, tumbling sideways, uncovering B.
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "graphics/blit.hpp"
+#include "graphics/wipe_kinds.hpp"
+
+namespace mivo {
+
+namespace {
+
+// One chip: its place in the grid, when it starts to fall and its sideways speed.
+struct TWipeCrackDraw {
+    int64_t col = 0, row = 0;
+    int64_t start = 0;
+    int64_t vx = 0;  // hundredths of a pixel per time step
+};
+
+// Height fallen after t steps: up a little first, then ever faster down.
+int64_t Fall(int64_t t) {
+    return (5 * t * t - 1500 * t) / 1000;
+}
+
+class TWipeCrack : public TCustomWipe {
+  public:
+    using TCustomWipe::TCustomWipe;
+
+  protected:
+    std::string DoPrepare() override {
+        size_ = std::max<int64_t>(p0_, 16);
+        const int64_t step = std::max<int64_t>(p1_, 0);
+        const int64_t cols = (W() + size_ - 1) / size_, rows = (H() + size_ - 1) / size_;
+        std::mt19937 rng(RandomSeed());
+        const std::vector<int64_t> order = RandomOrder(cols * rows, rng);
+        chips_.clear();
+        for (size_t i = 0; i < order.size(); ++i) {
+            TWipeCrackDraw c;
+            c.col = order[i] % cols;
+            c.row = order[i] / cols;
+            c.start = int64_t(i) * step;
+            c.vx = int64_t(rng() % 200) - 100;
+            chips_.push_back(c);
+        }
+        // The fall time: the first t with Fall(t) ≥ H (past the top of the
+        // curve it only grows).
+        fall_time_ = 300;
+        while (Fall(fall_time_) < H()) fall_time_ += 64;
+        while (fall_time_ > 300 && Fall(fall_time_ - 1) >= H()) --fall_time_;
+        total_ = fall_time_ + (int64_t(chips_.size()) - 1) * step;
+        return {};
+    }
+    void DoRender() override {
+        const int64_t b = Scaled(total_);
+        target_.DrawAll(b_);
+        for (const TWipeCrackDraw& c : chips_)
+            if (c.start > b) DrawChip(c, c.col * size_, c.row * size_);
+        // Chips that fell first are drawn last, over the others.
+        for (auto it = chips_.rbegin(); it != chips_.rend(); ++it) {
+            if (it->start > b) continue;
+            const int64_t t = b - it->start;
+            if (t >= fall_time_) continue;
+            const int64_t y = it->row * size_ + Fall(t);
+            if (y >= H()) continue;
+            DrawChip(*it, it->col * size_ + t * it->vx / 100, y);
+        }
+    }
+
+  private:
+    void DrawChip(const TWipeCrackDraw& c, int64_t x, int64_t y) {
+        const TRect src = MakeRect(int32_t(c.col * size_), int32_t(c.row * size_), int32_t(size_),
+                                   int32_t(size_));
+        target_.Draw(int32_t(x), int32_t(y), false, false, false, src, a_);
+    }
+
+    int64_t size_ = 16, fall_time_ = 0, total_ = 0;
+    std::vector<TWipeCrackDraw> chips_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCustomWipe> MakeCrackWipe(int id, TCustomDIBX& t, TCustomDIBX& a, TCustomDIBX& b) {
+    return id == 29 ? std::make_unique<TWipeCrack>(t, a, b) : nullptr;
+}
+
+}  // namespace mivo

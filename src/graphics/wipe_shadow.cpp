@@ -1,0 +1,136 @@
+// Kinds driven by a grey picture the wipe names: light areas change first.
+// The picture's first frame is tiled from the top-left corner over a grey
+// plane of the target's size (its negative when reversed); without a picture
+// the plane is white and the change is uniform.
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "data/vuskframes.hpp"
+#include "graphics/wipe_compose.hpp"
+#include "graphics/wipe_mask.hpp"
+
+namespace mivo {
+
+namespace {
+
+// The nearest of the 256 greys to each pixel of the named picture, tiled
+// over w × h; white everywhere, and a trace line, when there is no such
+// picture.
+std::vector<uint8_t> GreyPlane(const WipeContext* ctx, const std::string& name, int32_t w,
+                               int32_t h, bool negative) {
+    std::vector<uint8_t> plane(size_t(w) * size_t(h), 255);
+    if (name.empty()) return plane;
+    std::string problem;
+    std::unique_ptr<TVuskFrameList> list;
+    try {
+        if (ctx && ctx->load_picture) list = ctx->load_picture(name);
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (!list || list->Count() == 0 || list->GetFrame(0).picture.IsEmpty()) {
+        if (problem.empty()) problem = "the game has no picture " + name;
+        if (ctx && ctx->trace)
+            ctx->trace("wipe mask picture: " + problem + "; the change is uniform");
+        return plane;
+    }
+    const TDIBSurface& pic = list->GetFrame(0).picture;
+    const int32_t pw = pic.Width(), ph = pic.Height();
+    std::vector<uint8_t> tile(size_t(pw) * size_t(ph));
+    for (int32_t y = 0; y < ph; ++y)
+        for (int32_t x = 0; x < pw; ++x) {
+            const int32_t rgb = PixelToColor(pic.Format(), pic.GetPixel(x, y), pic.Palette().data(),
+                                             pic.PaletteSize());
+            const int sum = (rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF);
+            const uint8_t g = uint8_t((sum + 1) / 3);  // the nearest grey in RGB space
+            tile[size_t(y) * size_t(pw) + size_t(x)] = negative ? uint8_t(255 - g) : g;
+        }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            plane[size_t(y) * size_t(w) + size_t(x)] =
+                tile[size_t(y % ph) * size_t(pw) + size_t(x % pw)];
+    return plane;
+}
+
+// m[x] = clamp(g[x] + k, 0, 255); 16-bit values, so vectors hold many.
+[[gnu::noinline]] void ShiftGreys(uint8_t* __restrict m, const uint8_t* __restrict g, int32_t n,
+                                  int16_t k) {
+    ForEachPixel(n, [&](int32_t x) { m[x] = uint8_t(std::min(std::max(g[x] + k, 0), 255)); });
+}
+
+// With level = clamp(g[x] + k, 0, 511): B beyond 255, and the grey going up
+// to 255 and back down.
+[[gnu::noinline]] void SplitLevels(uint8_t* __restrict use_b, uint8_t* __restrict v,
+                                   const uint8_t* __restrict g, int32_t n, int16_t k) {
+    ForEachPixel(n, [&](int32_t x) {
+        const int32_t level = std::min(std::max(g[x] + k, 0), 511);
+        use_b[x] = uint8_t(level > 255);
+        v[x] = uint8_t(std::min(level, 511 - level));
+    });
+}
+
+// The mask follows the grey plane: m = clamp(p × 512 / T + g − 256, 0, 255).
+class TWipeShadow : public TWipeMask {
+  public:
+    using TWipeMask::TWipeMask;
+
+  protected:
+    std::string PrepareMask() override {
+        grey_ = GreyPlane(ctx_, name_, W(), H(), reverse_);
+        return {};
+    }
+    bool UpdateMask() override {
+        const int64_t level = Scaled(512);
+        if (!SetLevel(level)) return false;
+        for (int32_t y = 0; y < MaskH(); ++y)
+            ShiftGreys(MaskRow(y), grey_.data() + size_t(y) * size_t(W()), W(),
+                       int16_t(level - 256));
+        return true;
+    }
+
+  private:
+    std::vector<uint8_t> grey_;
+};
+
+// Through white (black) by the grey plane: v = clamp(p × 768 / T + g − 256,
+// 0, 511); A brightened by v up to 255, then B brightened by 511 − v.
+class TWipeShadowWhite : public TCustomWipe {
+  public:
+    TWipeShadowWhite(TCustomDIBX& t, TCustomDIBX& a, TCustomDIBX& b, bool black)
+        : TCustomWipe(t, a, b), black_(black) {}
+
+  protected:
+    std::string DoPrepare() override {
+        grey_ = GreyPlane(ctx_, name_, W(), H(), reverse_);
+        return {};
+    }
+    void DoRender() override {
+        const int16_t k = int16_t(Scaled(768) - 256);  // −256 … 511: 16 bits are enough
+        const int32_t w = W();
+        ComposeShifted(target_, a_, b_, black_, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
+            SplitLevels(use_b, v, grey_.data() + size_t(y) * size_t(w), w, k);
+        });
+    }
+
+  private:
+    bool black_;
+    std::vector<uint8_t> grey_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCustomWipe> MakeShadowWipe(int id, TCustomDIBX& t, TCustomDIBX& a,
+                                            TCustomDIBX& b) {
+    switch (id) {
+        case 19:
+            return std::make_unique<TWipeShadow>(t, a, b);
+        case 20:
+            return std::make_unique<TWipeShadowWhite>(t, a, b, false);
+        case 21:
+            return std::make_unique<TWipeShadowWhite>(t, a, b, true);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace mivo

@@ -1,0 +1,200 @@
+// Mask kinds that open the picture in stripes, cells and dots: the blinds,
+// the curtains, the grids and the dither.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "data/vuskframes.hpp"
+#include "graphics/wipe_mask.hpp"
+
+namespace mivo {
+
+namespace {
+
+// A stripe or cell whose opening starts at `start` on the level scale: closed
+// before it, then opening over `span` steps.
+uint8_t Opening(int64_t level, int64_t start, int64_t span) {
+    if (level < start) return 0;
+    return uint8_t(std::min<int64_t>(255, (level - start) * 255 / span));
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return (a + b - 1) / b;
+}
+
+// Columns open one after another, each over P1 steps, two steps apart.
+class TWipeBlindH : public TWipeMask {
+  public:
+    using TWipeMask::TWipeMask;
+
+  protected:
+    int32_t MaskHeight() const override { return 1; }
+    bool UpdateMask() override {
+        const int64_t level = Scaled(int64_t(p1_) + 2 * int64_t(p0_) - 2);
+        if (!SetLevel(level)) return false;
+        uint8_t* row = MaskRow(0);
+        for (int32_t x = 0; x < W(); ++x) {
+            const int64_t m = x % p0_;
+            row[x] = Opening(level, (reverse_ ? p0_ - m - 1 : m) * 2, p1_);
+        }
+        return true;
+    }
+};
+
+// The same over rows. The mask holds one period of P0 rows, never more rows
+// than the target has.
+class TWipeBlindV : public TWipeMask {
+  public:
+    using TWipeMask::TWipeMask;
+
+  protected:
+    int32_t MaskHeight() const override { return std::min(std::max(p0_, 2), H()); }
+    bool UpdateMask() override {
+        const int64_t level = Scaled(int64_t(p1_) + 2 * int64_t(p0_) - 2);
+        if (!SetLevel(level)) return false;
+        for (int32_t y = 0; y < MaskH(); ++y)
+            FillMask(0, y, W(), y + 1,
+                     Opening(level, (reverse_ ? int64_t(p0_) - y - 1 : y) * 2, p1_));
+        return true;
+    }
+};
+
+// Groups of P0 columns (rows) open in a diagonal order: the start of column
+// x is (x div P0 + x mod P0) × 16.
+class TWipeCurtain : public TWipeOrderMask {
+  public:
+    TWipeCurtain(TCustomDIBX& t, TCustomDIBX& a, TCustomDIBX& b, bool vertical)
+        : TWipeOrderMask(t, a, b), vertical_(vertical) {}
+
+  protected:
+    int32_t MaskHeight() const override { return vertical_ ? H() : 1; }
+    bool UpdateMask() override {
+        const int64_t n = vertical_ ? H() : W();
+        const int64_t level = Scaled((CeilDiv(n, p0_) + p0_ - 2) * 16 + p1_);
+        if (!SetLevel(level)) return false;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t k = reverse_ ? n - i - 1 : i;
+            const uint8_t v = Opening(level, (k / p0_ + k % p0_) * 16, p1_);
+            if (vertical_)
+                FillMask(0, i, W(), i + 1, v);
+            else
+                MaskRow(0)[i] = v;
+        }
+        return true;
+    }
+
+  private:
+    bool vertical_;
+};
+
+// Cells of P0 × P0 grow from their middle, in an order by column (GridH), by
+// row (GridV) or by distance from the top-left corner (Grid).
+class TWipeGrid : public TWipeMask {
+  public:
+    enum Order { kDistance, kColumns, kRows };
+    TWipeGrid(TCustomDIBX& t, TCustomDIBX& a, TCustomDIBX& b, Order order)
+        : TWipeMask(t, a, b), order_(order) {}
+
+  protected:
+    // One row of cells, repeated, is enough when cells open by column.
+    int32_t MaskHeight() const override {
+        return order_ == kColumns ? std::min(std::max(p0_, 2), H()) : H();
+    }
+    std::string PrepareMask() override {
+        cols_ = CeilDiv(W(), p0_);
+        rows_ = CeilDiv(H(), p0_);
+        mask_rows_ = CeilDiv(MaskH(), p0_);
+        starts_.assign(size_t(cols_ * mask_rows_), 0);
+        for (int64_t r = 0; r < mask_rows_; ++r)
+            for (int64_t c = 0; c < cols_; ++c) {
+                const int64_t rr = reverse_ ? rows_ - 1 - r : r, cc = reverse_ ? cols_ - 1 - c : c;
+                const int64_t h = order_ == kColumns ? cc
+                                  : order_ == kRows  ? rr
+                                                     : RoundEven(std::hypot(rr, cc));
+                starts_[size_t(r * cols_ + c)] = int32_t(h * 4);
+            }
+        return {};
+    }
+    bool UpdateMask() override {
+        const int64_t span = order_ == kColumns ? 4 * cols_
+                             : order_ == kRows  ? 4 * rows_
+                                                : RoundEven(std::hypot(rows_ - 1, cols_ - 1)) * 4;
+        const int64_t level = Scaled(p1_ + span - 4);
+        if (!SetLevel(level)) return false;
+        ClearMask(0);
+        for (int64_t r = 0; r < mask_rows_; ++r)
+            for (int64_t c = 0; c < cols_; ++c) {
+                const int64_t h = starts_[size_t(r * cols_ + c)];
+                if (level < h) continue;
+                const int64_t side = level - h >= p1_ ? p0_ : MulDiv(p0_, level - h, p1_);
+                if (side <= 0) continue;
+                const int64_t x = c * p0_ + (p0_ - side) / 2, y = r * p0_ + (p0_ - side) / 2;
+                FillMask(x, y, x + side, y + side, Opening(level, h, p1_));
+            }
+        return true;
+    }
+
+  private:
+    Order order_;
+    int64_t cols_ = 0, rows_ = 0, mask_rows_ = 0;
+    std::vector<int32_t> starts_;  // h × 4 of each cell
+};
+
+// The dots of a 64 × 64 tile turn to B one by one in the order of the
+// layered-image generator seeded with 12341.
+class TWipeDither : public TWipeMask {
+  public:
+    using TWipeMask::TWipeMask;
+
+  protected:
+    static constexpr int32_t kTile = 64;
+    int32_t MaskHeight() const override { return kTile; }
+    std::string PrepareMask() override {
+        order_ = VuskPermutation(kTile * kTile, 12341);
+        return {};
+    }
+    bool UpdateMask() override {
+        const int64_t n = Scaled(kTile * kTile);
+        if (!SetLevel(n)) return false;
+        ClearMask(0);
+        for (int64_t i = 0; i < n; ++i) {
+            const int32_t col = int32_t(order_[size_t(i)] % kTile),
+                          row = int32_t(order_[size_t(i)] / kTile);
+            if (row >= MaskH()) continue;
+            uint8_t* line = MaskRow(row);
+            for (int32_t x = col; x < W(); x += kTile) line[x] = 255;
+        }
+        return true;
+    }
+
+  private:
+    std::vector<uint32_t> order_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCustomWipe> MakeStripeWipe(int id, TCustomDIBX& t, TCustomDIBX& a,
+                                            TCustomDIBX& b) {
+    switch (id) {
+        case 2:
+            return std::make_unique<TWipeBlindH>(t, a, b);
+        case 3:
+            return std::make_unique<TWipeBlindV>(t, a, b);
+        case 4:
+            return std::make_unique<TWipeCurtain>(t, a, b, false);
+        case 5:
+            return std::make_unique<TWipeCurtain>(t, a, b, true);
+        case 8:
+            return std::make_unique<TWipeGrid>(t, a, b, TWipeGrid::kDistance);
+        case 9:
+            return std::make_unique<TWipeGrid>(t, a, b, TWipeGrid::kColumns);
+        case 10:
+            return std::make_unique<TWipeGrid>(t, a, b, TWipeGrid::kRows);
+        case 11:
+            return std::make_unique<TWipeDither>(t, a, b);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace mivo

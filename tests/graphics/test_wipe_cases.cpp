@@ -1,0 +1,147 @@
+// Wipes under everything a scenario can ask for: every kind on random sizes
+// (down to 1 × 1), pixel formats, parameters, durations and progress
+// values. Run under the sanitizers, nothing may be read or written outside
+// the surfaces, the pictures stay untouched and no render takes long.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "graphics/blend_row.hpp"
+#include "graphics/wipe_compose.hpp"
+#include "wipe_fixture.hpp"
+
+using namespace mivo;
+using mivo::testing::Rng;
+using mivo::testing::WipeScene;
+
+namespace {
+
+const int32_t kParams[] = {INT32_MIN, -100000, -1, 0,   1,    2,      3,
+                           7,         16,      64, 255, 1000, 100000, INT32_MAX};
+const int32_t kDurations[] = {INT32_MIN, -5, 0, 1, 2, 3, 7, 1000, 65536, INT32_MAX};
+const int kBits[] = {32, 16, 15, 24, 8};
+const char* const kNames[] = {"", "mask", "missing", "broken"};
+
+TEST(WipeCases, AnyRequestStaysInsideTheSurfaces) {
+    Rng rng(2024);
+    for (int iter = 0; iter < 1200; ++iter) {
+        const int kind = 1 + int(rng.Next() % 38);
+        const int32_t w = rng.Range(1, 45), h = rng.Range(1, 37);
+        const int bits = kBits[rng.Next() % std::size(kBits)];
+        WipeScene s(w, h, bits);
+        s.ctx.screen_width = rng.Range(0, 100);
+        s.ctx.screen_height = rng.Range(0, 100);
+        mivo::testing::PaintRandom(s.a, rng, 0xFFFFFFFF);
+        const TDIBSurface a = s.a.Bitmap(), b = s.b.Bitmap();
+        auto wipe = CreateWipe(kind, s.target, s.a, s.b, s.ctx);
+        ASSERT_NE(wipe, nullptr);
+        const int32_t t = kDurations[rng.Next() % std::size(kDurations)];
+        wipe->SetDuration(t);
+        wipe->SetReverse(rng.Next() & 1);
+        if (rng.Next() & 1) wipe->SetParam(0, kParams[rng.Next() % std::size(kParams)]);
+        if (rng.Next() & 1) wipe->SetParam(1, kParams[rng.Next() % std::size(kParams)]);
+        wipe->SetName(kNames[rng.Next() % std::size(kNames)]);
+        wipe->Prepare();
+        for (int step = 0; step < 4; ++step) {
+            int32_t p;
+            switch (rng.Next() % 4) {
+                case 0:
+                    p = int32_t(rng.Next() % 2000) - 3;
+                    break;
+                case 1:
+                    p = t > 0 ? int32_t(rng.Next() % uint32_t(t)) : 0;
+                    break;
+                case 2:
+                    p = t > 0 ? t - 1 : t;
+                    break;
+                default:
+                    p = kParams[rng.Next() % std::size(kParams)];
+                    break;
+            }
+            wipe->SetProgress(p);
+            const bool done = wipe->Render();
+            if (p >= t) {
+                EXPECT_TRUE(done);
+            }
+            const TRect c = wipe->ChangedRect();
+            EXPECT_TRUE(c.IsEmpty() ||
+                        (c.left >= 0 && c.top >= 0 && c.right <= w && c.bottom <= h));
+        }
+        ASSERT_TRUE(mivo::testing::SamePixels(a, s.a.Bitmap()))
+            << "kind " << kind << " wrote into A";
+        ASSERT_TRUE(mivo::testing::SamePixels(b, s.b.Bitmap()))
+            << "kind " << kind << " wrote into B";
+    }
+}
+
+// Huge parameters cost no more than ordinary ones: no table grows with them.
+TEST(WipeCases, AbsurdParametersOnALargeScreen) {
+    WipeScene s(640, 480);
+    for (const WipeKindInfo& k : WipeKinds())
+        for (int32_t p0 : {INT32_MIN, 0, 2, INT32_MAX}) {
+            auto wipe = CreateWipe(k.id, s.target, s.a, s.b, s.ctx);
+            wipe->SetDuration(INT32_MAX);
+            wipe->SetParam(0, p0);
+            wipe->SetParam(1, p0 == 2 ? 1 : p0);
+            wipe->SetName("mask");
+            wipe->Prepare();
+            wipe->SetProgress(INT32_MAX / 3);
+            EXPECT_FALSE(wipe->Render()) << k.name;
+            wipe->SetProgress(INT32_MAX - 1);
+            EXPECT_FALSE(wipe->Render()) << k.name;
+        }
+}
+
+// The rows composed in one pass give the pixels of a whole copy followed by
+// the drawing operation, with the fast loops and the reference alike.
+TEST(WipeCases, ComposedRowsEqualTheDrawingOperations) {
+    Rng rng(99);
+    for (int iter = 0; iter < 200; ++iter) {
+        const int bits = kBits[rng.Next() % 4];
+        const int32_t w = rng.Range(1, 70), h = rng.Range(1, 9);
+        TDIBX a(w, h, bits), b(w, h, bits), mask(w, rng.Range(1, h), 8), got(w, h, bits),
+            want(w, h, bits);
+        mivo::testing::PaintRandom(a, rng, 0xFFFFFFFF);
+        mivo::testing::PaintRandom(b, rng, 0xFFFFFFFF);
+        for (int32_t y = 0; y < h; y += 2)
+            b.Draw(0, y, false, false, false, TRect{0, y, w, y + 1}, a);  // equal pixels
+        mivo::testing::PaintRandom(mask, rng, 0xFF);
+        const int v = int(rng.Next() % 256);
+        SetFastRowsEnabled(rng.Next() & 1);
+        want.DrawAll(a);
+        RowOp op;
+        switch (iter % 3) {
+            case 0:
+                op = AlphaRowOp(got, std::max(v, 1));
+                want.DrawAlpha(0, 0, std::max(v, 1), false, false, false, TRect{0, 0, w, h}, b);
+                ComposeRows(got, a, &op, &b);
+                break;
+            case 1:
+                op = GreyRowOp(got, v, iter & 1);
+                if (iter & 1)
+                    want.SubRect(TRect{0, 0, w, h}, Grey(want, v));
+                else
+                    want.AddRect(TRect{0, 0, w, h}, Grey(want, v));
+                ComposeRows(got, a, &op);
+                break;
+            default: {
+                // The mask repeats downwards: B is drawn through it band by band.
+                const int32_t mh = mask.GetHeight();
+                TDIBX band(w, mh, bits);
+                for (int32_t y = 0; y < h; y += mh) {
+                    band.Draw(0, 0, false, false, false, TRect{0, y, w, y + mh}, b);
+                    want.DrawMask(0, y, mask, false, false, TRect{0, 0, w, std::min(mh, h - y)},
+                                  band);
+                }
+                op = MaskRowOp(got);
+                ComposeRows(got, a, &op, &b, &mask);
+                break;
+            }
+        }
+        SetFastRowsEnabled(true);
+        ASSERT_TRUE(mivo::testing::SamePixels(want.Bitmap(), got.Bitmap()))
+            << "case " << iter % 3 << " bits " << bits;
+    }
+}
+
+}  // namespace

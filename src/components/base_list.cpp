@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "graphics/dibx.hpp"
+#include "graphics/wipes.hpp"
 
 namespace mivo {
 
@@ -26,6 +27,7 @@ TMivoBaseList::TMivoBaseList(TWorldHost* host, TCustomDIBX* screen, int32_t widt
 }
 
 TMivoBaseList::~TMivoBaseList() {
+    transition_.reset();  // it draws from the bases' surfaces
     FreeAll();
 }
 
@@ -200,6 +202,7 @@ void TMivoBaseList::Clear() {
     TMivoBase* old = bases_[0];
     int32_t mx = old ? old->MouseX : 0, my = old ? old->MouseY : 0;
     bool lh = old && old->LeftHeld, rh = old && old->RightHeld;
+    transition_.reset();
     TransitionKind = 0;
     TransitionRect = {};
     FreeAll();
@@ -437,9 +440,13 @@ bool TMivoBaseList::Update() {
 }
 
 void TMivoBaseList::Draw() {
-    drew_ = !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty();
+    drew_ = !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty() || transition_;
     bases_[0]->DrawDirty();
     bases_[1]->DrawDirty();
+    if (transition_) {
+        transition_->Render();
+        TransitionRect = transition_->ChangedRect();
+    }
 }
 
 bool TMivoBaseList::Quiet() const {
@@ -458,25 +465,48 @@ void TMivoBaseList::ClearDirty() {
 }
 
 std::vector<TRect> TMivoBaseList::ScreenChanges() const {
-    if (!TransitionRect.IsEmpty()) return {TransitionRect};
+    if (transition_) return {TransitionRect};
     return CurrentBase()->DirtyList.Rects();
 }
 
-void TMivoBaseList::SetCurrentBase(int index, int kind, int32_t duration, int32_t progress,
-                                   bool immediate, bool reverse) {
-    (void)duration, (void)progress, (void)reverse;
+TCustomWipe* TMivoBaseList::SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate,
+                                           bool reverse) {
     Current = index & 1;
-    if (immediate || kind != 0) {
+    TCustomWipe* made = nullptr;
+    if (immediate || (kind != 0 && !transition_)) {
+        transition_.reset();
+        TransitionRect = {};
         bases_[0]->InvalidateAll();
         bases_[1]->InvalidateAll();
+        if (kind != 0) {
+            TMivoBase& from = *CurrentBase();
+            TMivoBase& to = *OtherBase();
+            // The current base drew onto the screen: its own surface takes
+            // what the screen shows, the picture the transition starts from.
+            if (from.Surface && from.GetSurface() != from.Surface.get())
+                from.Surface->Draw(0, 0, false, false, false, TRect{0, 0, Width, Height}, Screen());
+            const WipeContext* ctx = host_->Wipes();
+            if (!ctx) {
+                if (!default_wipes_) default_wipes_ = std::make_unique<WipeContext>();
+                ctx = default_wipes_.get();
+            }
+            if (from.Surface && to.Surface) transition_ = CreateWipe(kind, Screen(), *from.Surface, *to.Surface, *ctx);
+            if (transition_) {
+                transition_->SetDuration(duration);
+                transition_->SetReverse(reverse);
+                made = transition_.get();
+            }
+        }
     }
     if (!focus_ || focus_->GetBase() != CurrentBase()) {
         SetFocus(nullptr);
         FocusSearchRequested = true;
     }
-    // No transition runs yet: every exchange is immediate.
-    TransitionKind = 0;
-    TransitionRect = {};
+    // While a transition runs both bases draw onto their own surfaces and
+    // the transition composes the screen from them.
+    TransitionKind = transition_ ? kind : 0;
+    if (transition_) transition_->SetProgress(progress);
+    return made;
 }
 
 void TMivoBaseList::SetSoundOn(bool on) {

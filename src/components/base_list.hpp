@@ -18,6 +18,8 @@ namespace mivo {
 
 class TCustomDIBX;
 class TDIBX;
+class TCustomWipe;
+struct WipeContext;
 
 class TMivoBaseList : public TMivoComponent {
   public:
@@ -136,10 +138,13 @@ class TMivoBaseList : public TMivoComponent {
     bool Quiet() const;
 
     // Makes base `index` current; with a transition kind (and none running,
-    // or with `immediate`) starts a transition between the two. Transitions
-    // come from the wipes; until a kind has one the exchange is immediate.
-    void SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate,
-                        bool reverse);
+    // or with `immediate`) starts a transition from the current base's
+    // picture to the other's and returns it for the caller to set up (its
+    // parameters, its name) and prepare; every call sets the running
+    // transition's progress. Kind 0 exchanges at once.
+    TCustomWipe* SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate,
+                                bool reverse);
+    TCustomWipe* Transition() const { return transition_.get(); }
     void SetSoundOn(bool on);
     // Back to two empty bases of the same size.
     void Clear();
@@ -178,6 +183,8 @@ class TMivoBaseList : public TMivoComponent {
     std::vector<TMivoControl*> right_click_list_;
     TMivoControl* focus_ = nullptr;
     bool drew_ = false;
+    std::unique_ptr<TCustomWipe> transition_;
+    std::unique_ptr<WipeContext> default_wipes_;
 };
 
 }  // namespace mivo

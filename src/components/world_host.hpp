@@ -13,6 +13,7 @@ namespace script {
 class TMivoParser;
 }
 class TVuskCollection;
+struct WipeContext;
 
 class TWorldHost {
   public:
@@ -35,6 +36,10 @@ class TWorldHost {
 
     // The bit count of the pictures of the world (the screen's).
     virtual int SurfaceBitCount() const { return 32; }
+
+    // What transitions need (mask pictures, the screen's middle, tracing);
+    // null for the defaults (no mask pictures).
+    virtual const WipeContext* Wipes() { return nullptr; }
 
     // The image cache the picture components take their pictures from; null
     // for a world that shows no pictures.

@@ -5,6 +5,7 @@
 
 #include "components/base_list.hpp"
 #include "components/cabinet.hpp"
+#include "components/custom_images.hpp"
 #include "components/property_dispatch.hpp"
 #include "core/error.hpp"
 #include "scenario/call_man.hpp"
@@ -157,6 +158,13 @@ class TComCreate : public TCommand {
         // A control lies on the current base until the block says otherwise.
         if (TMivoControl* c = made->AsControl(); c && !HasSlot(*this, 0, PR_PARENT))
             c->SetParent(world.CurrentBase());
+        // A picture keeps its delay expression: it is the last frame's
+        // extra wait, evaluated each time the last frame comes.
+        if (auto* images = dynamic_cast<TMivoCustomImages*>(made); images && Code() == cmImgNew)
+            if (script::TMivoParser* delay = BlockExpr(*this, 0, PR_DELAY)) {
+                images->LastFrameWait = std::make_unique<script::TMivoParser>();
+                images->LastFrameWait->Assign(*delay);
+            }
         ApplyPropertyBlock(man, *this, 0, *made);
     }
 };
@@ -357,6 +365,8 @@ std::unique_ptr<TCommand> CreateComponentCommand(uint8_t raw) {
             return Make<TComSaveCabinet>(raw);
         case cmLoadCabinet:
             return Make<TComLoadCabinet>(raw);
+        case cmFlip:
+            return CreateFlipCommand(raw);
         default:
             return nullptr;
     }

@@ -16,6 +16,9 @@ class TCallMan;
 // subsystems.
 std::unique_ptr<TCommand> CreateComponentCommand(uint8_t raw_code);
 
+// The screens changing places (flip_command.cpp).
+std::unique_ptr<TCommand> CreateFlipCommand(uint8_t raw_code);
+
 // The order in which a property block is applied: name, parent and source
 // first, zoom before size, size before position.
 const std::array<uint8_t, 166>& PropertyBlockOrder();

@@ -167,3 +167,73 @@ TEST(ComponentEvents, APressRunsTheHandlerWithItsSender) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ChildNames(const mivo::TMivoControl& c) {
+    std::string out;
+    for (const mivo::TMivoControl* k : c.Children) out += k->Name + " ";
+    return out;
+}
+
+TEST(Flip, AtOnceWithAKeepListMovingWhatItNames) {
+    GameHarness g({{"start",
+                    "VarNew name=after type=int value=0 runon\n"
+                    "BoxNew NAME=\"\\\"a\\\"\" runon\n"
+                    "BoxNew NAME=\"\\\"b\\\"\" runon\n"
+                    "BoxNew NAME=\"\\\"c\\\"\" runon\n"
+                    "Flip wipe=1 time=0 keepmode=1 keep=[\"\\\"a\\\" ++ Chr(13) ++ Chr(10) ++ \\\"b\\\"\"] runon\n"
+                    "Calc expr=\"after = 1\"\n"}});
+    mivo::TMivoBase* first = g.World().CurrentBase();
+    g.Frames(1);
+    // Finished within its first step: the other base with a and b is current.
+    EXPECT_EQ(g.Var("after"), "1");
+    EXPECT_NE(g.World().CurrentBase(), first);
+    EXPECT_EQ(ChildNames(*g.World().CurrentBase()), "a b ");
+    EXPECT_EQ(ChildNames(*first), "button c ");
+}
+
+TEST(Flip, WithoutKeepModeAndTimeZeroATransitionOfOneMillisecond) {
+    GameHarness g({{"start",
+                    "VarNew name=after type=int value=0 runon\n"
+                    "Flip wipe=1 time=0\n"
+                    "Calc expr=\"after = 1\"\n"}});
+    g.Frames(1);  // VarNew and the Flip's first step
+    EXPECT_EQ(g.Var("after"), "0");
+    g.Frames(1);  // its second step: it starts the clock
+    EXPECT_EQ(g.Var("after"), "0");
+    EXPECT_NE(g.World().Transition(), nullptr);
+    g.Frames(1);  // the third finishes
+    EXPECT_EQ(g.World().Transition(), nullptr);
+    g.Frames(1);
+    EXPECT_EQ(g.Var("after"), "1");
+}
+
+TEST(Flip, ATransitionRunsItsTimeThenFreesTheOldScreen) {
+    GameHarness h({{"start",
+                    "VarNew name=after type=int value=0 runon\n"
+                    "BoxNew NAME=\"\\\"old\\\"\" WIDTH=320 HEIGHT=240 COLOR=$0000FF runon\n"
+                    "BoxNew NAME=\"\\\"parked\\\"\" PARENT=\"Chr(1)\" runon\n"
+                    "SaveCabinet NAME=\"\\\"cab\\\"\" names=[\"\\\"parked\\\"\"] runon\n"
+                    "BoxNew NAME=\"\\\"new\\\"\" PARENT=\"Chr(1)\" WIDTH=320 HEIGHT=240 COLOR=$00FF00 runon\n"
+                    "Flip wipe=1 time=100 freeothers=TRUE\n"
+                    "Calc expr=\"after = 1\"\n"}});
+    mivo::TMivoBase* first = h.World().CurrentBase();
+    mivo::TMivoBaseList& w = h.World();
+    int frames_with_transition = 0;
+    for (int f = 0; f < 12 && h.Var("after") != "1"; ++f) {
+        h.Frames(1);
+        if (w.Transition()) {
+            ++frames_with_transition;
+            w.Draw();  // the screen mixes the two pictures
+            w.ClearDirty();
+        }
+    }
+    EXPECT_EQ(h.Var("after"), "1");
+    EXPECT_GE(frames_with_transition, 6);  // 100 ms at 16 ms a frame
+    EXPECT_NE(w.CurrentBase(), first);
+    h.Frames(1);
+    EXPECT_EQ(ChildNames(*first), "cab ");  // the rest of the old screen went; its cabinet stays
+}
+
+}  // namespace

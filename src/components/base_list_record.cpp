@@ -17,7 +17,7 @@ constexpr int64_t kMaxLoadedPixels = int64_t(4096) * 4096;
 
 bool SavedAlone(const TMivoComponent& o) {
     return !o.AsControl() && !o.IsScheduledForDestroy() && o.GetCompoType() != LT_NONE &&
-           !o.HasInternalName();
+           !o.HasInternalName() && o.SavedInRecord();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "components/box.hpp"
 
+#include "components/afterimages.hpp"
 #include "components/base_list.hpp"
 #include "data/streams.hpp"
 #include "graphics/dibx.hpp"
@@ -38,6 +39,12 @@ void TMivoBox::SetSource(const std::string& v) {
     // A film moves the box; the film player attaches it when it is there.
     if (!v.empty() && Owner && Owner->Host().Tracing())
         Owner->Host().Trace("  (" + Name + ": keyframe film " + v + " is not played yet)");
+}
+
+bool TMivoBox::Update() {
+    if (TMivoControl::Update()) return true;
+    LeaveBoxAfterimage(*this, trail_);
+    return false;
 }
 
 void TMivoBox::DrawSelf(TCustomDIBX& s) {

@@ -3,6 +3,7 @@
 // translucent or added to what lies beneath. Its source may only be a
 // keyframe film, which moves it.
 #include "components/mivo_control.hpp"
+#include "components/trail.hpp"
 
 namespace mivo {
 
@@ -46,8 +47,11 @@ class TMivoBox : public TMivoControl {
     bool Paused = false;
     int32_t BlurSpan = 0, BlurDelay = 0;  // afterimages: how often, how long they last
 
+    bool Update() override;
+
   protected:
     void DrawSelf(TCustomDIBX& surface) override;
+    TAfterimageTrail trail_;
     void SaveOwnFields(TStream& s) const override;
     void LoadOwnFields(TStream& s, int32_t version) override;
 };

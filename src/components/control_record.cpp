@@ -75,7 +75,8 @@ void TMivoControl::SaveChildren(TStream& s) const {
     // Components on their way out, internal ones and those without a kind
     // are made again by whoever owns them, so they are not written.
     auto saved = [](const TMivoControl* c) {
-        return !c->IsScheduledForDestroy() && c->GetCompoType() != LT_NONE && !c->HasInternalName();
+        return !c->IsScheduledForDestroy() && c->GetCompoType() != LT_NONE && !c->HasInternalName() &&
+               c->SavedInRecord();
     };
     int32_t n = 0;
     for (const TMivoControl* c : Children) n += saved(c) ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/afterimages.hpp"
 #include "components/base_list.hpp"
 #include "data/streams.hpp"
 #include "graphics/dibx.hpp"
@@ -112,7 +113,9 @@ bool TMivoCustomImage::Update() {
         NeedsResize = false;
         if (!Motion) ResizeFromPicture();
     }
-    return TMivoControl::Update();
+    if (TMivoControl::Update()) return true;
+    LeavePictureAfterimage(*this, Trail);
+    return false;
 }
 
 // ---- drawing -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "components/mivo_control.hpp"
+#include "components/trail.hpp"
 #include "graphics/dibx.hpp"
 
 namespace mivo {
@@ -32,6 +33,7 @@ public:
     bool CaptureMask = false;  // hit only where the mask is opaque
     bool NeedsResize = false;
     int32_t BlurSpan = 0, BlurDelay = 0;
+    TAfterimageTrail Trail;
 
     int32_t GetAlpha() const override { return Alpha; }
     void SetAlpha(int32_t v) override;
@@ -66,7 +68,7 @@ public:
 
     // Width and height from the picture and the zoom (now), with redraws of
     // the old and new area.
-    void ResizeFromPicture();
+    virtual void ResizeFromPicture();
 
 protected:
     void DrawSelf(TCustomDIBX& surface) override;

@@ -3,8 +3,10 @@
 // makes nothing.
 #include "components/base_list.hpp"
 #include "components/box.hpp"
+#include "components/button.hpp"
 #include "components/cabinet.hpp"
 #include "components/images.hpp"
+#include "components/tile.hpp"
 
 namespace mivo {
 
@@ -21,7 +23,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_NONE
     nullptr,             // LT_AUDIO: no class answers it
     Make<TMivoBox>,      // LT_BOX
-    nullptr,             // LT_BUTTON
+    Make<TMivoButton>,   // LT_BUTTON
     nullptr,             // LT_CINEMA
     nullptr,             // LT_EDIT
     nullptr,             // LT_FIRE
@@ -38,7 +40,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_SOUND
     nullptr,             // LT_MAPIMG
     nullptr,             // LT_WAVE
-    nullptr,             // LT_TILE
+    Make<TMivoTile>,     // LT_TILE
     nullptr,             // LT_SLIDER
     nullptr,             // LT_SCROLLBAR
     nullptr,             // LT_GAUGE

@@ -339,6 +339,7 @@ void TMivoControl::RestoreSurfaces() {
 // ---- coordinates ---------------------------------------------------------------------------
 
 int32_t TMivoControl::ReferenceOffset(Axis a) const {
+    if (!PlacedByReferencePoint()) return 0;
     const bool h = a == kHorizontal;
     const int64_t z = h ? GetZoomX() : GetZoomY();
     const int64_t off = h ? OffsetX : OffsetY;
@@ -353,7 +354,7 @@ int32_t TMivoControl::Position(Axis a) const {
     const bool h = a == kHorizontal;
     if (Motion) return h ? MotionX : MotionY;
     const int64_t p = h ? Left : Top;
-    return PosZoomed ? Clamp32((h ? GetZoomX() : GetZoomY()) * p / 256) : static_cast<int32_t>(p);
+    return PosZoomed && PlacedByReferencePoint() ? Clamp32((h ? GetZoomX() : GetZoomY()) * p / 256) : static_cast<int32_t>(p);
 }
 
 int32_t TMivoControl::ScreenCoord(Axis a) const {
@@ -361,7 +362,7 @@ int32_t TMivoControl::ScreenCoord(Axis a) const {
     const int64_t plus = h ? PlusX : PlusY;
     // A zoomed child placed on a picture of the same zoom is measured in the
     // picture's own pixels.
-    if (PosZoomed && !Motion && Parent && !Parent->IsBase()) {
+    if (PosZoomed && PlacedByReferencePoint() && !Motion && Parent && !Parent->IsBase()) {
         TCustomDIBX* own = GetImage();
         TCustomDIBX* parent_image = Parent->GetImage();
         if (own && parent_image &&

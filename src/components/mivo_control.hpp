@@ -154,6 +154,9 @@ class TMivoControl : public TMivoComponent {
     // A picture, for the kinds that show one (coordinates of zoomed children
     // are measured in its pixels).
     virtual TCustomDIBX* GetImage() const { return nullptr; }
+    // Whether the control is placed by its reference point (OffsetX, OffsetY)
+    // and zoom; tiles are placed by their corner alone.
+    virtual bool PlacedByReferencePoint() const { return true; }
     // The afterimage's source, for afterimages of pictures (they sort
     // directly behind it).
     virtual const TMivoControl* AfterimageSource() const { return nullptr; }

@@ -133,6 +133,10 @@ class TMivoObject {
     // is whole; kinds let go of what they hold outside themselves.
     virtual void Destroying() {}
 
+    // Whether the object goes into saved games (passing things made again by
+    // whoever owns them, such as motion trails, do not).
+    virtual bool SavedInRecord() const { return true; }
+
     // ---- saved record
     virtual void SaveToStream(TStream& s) const;
     virtual void LoadFromStream(TStream& s, int32_t version);

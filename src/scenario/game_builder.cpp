@@ -7,6 +7,7 @@
 #include "core/sjis.hpp"
 #include "data/atomic_file.hpp"
 #include "data/loosefiles.hpp"
+#include "data/pictures.hpp"
 #include "data/vrfiles.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/page.hpp"
@@ -33,7 +34,37 @@ std::string PageNameOf(const fs::path& rel) {
     return name + Utf8ToSjis(rel.stem().string()) + ".zsb";
 }
 
+bool IsPictureSource(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = sjis::LowerCase(name.substr(dot));
+    return ext == ".png" || ext == ".bmp" || ext == ".jpg" || ext == ".jpeg";
+}
+
+std::string LayeredName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".vkx"; }
+
+std::string ReplaceBackslashes(std::string s) {
+    for (size_t i = 0; i < s.size(); i += sjis::CharLen(s, i))
+        if (s[i] == '\\') s[i] = '/';
+    return s;
+}
+
 }  // namespace
+
+std::string PictureAsLayeredImage(const std::string& bytes, const std::string& name, int32_t identification_code) {
+    TVuskFrameList in = LoadPictureFrames(bytes.data(), bytes.size(), name);
+    TVuskFrameList out(identification_code);
+    for (int i = 0; i < in.Count(); ++i) {
+        const TVuskFrame& from = in.GetFrame(i);
+        TVuskFrame& to = out.AddFrame();
+        to.picture = from.picture;
+        to.alpha = from.alpha;
+        to.transparent_color = from.transparent_color;
+        to.transparent_rgb = from.transparent_rgb;
+        to.display_time = from.display_time;
+    }
+    return out.SaveToBytes();
+}
 
 GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_dir) {
     fs::path src(source_dir);
@@ -81,8 +112,18 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     // Resources as they are.
     if (fs::is_directory(src / "resources")) {
         for (const std::string& name : ListFilesUnder((src / "resources").string(), "")) {
-            if (archive.Find(name)) throw Error(SjisToUtf8(name) + ": a resource has the name of a page or the project");
-            archive.AddEntry(name);
+            // Pictures in ordinary formats go in as the layered images games show.
+            const std::string stored = IsPictureSource(name) ? LayeredName(name) : name;
+            if (archive.Find(stored))
+                throw Error(SjisToUtf8(stored) + ": a resource has the name of a page, the project or another resource");
+            if (stored != name) {
+                const fs::path file = src / "resources" / SjisToUtf8(ReplaceBackslashes(name));
+                std::string bytes = ReadText(file);
+                archive.AddInMemory(stored).data->Bytes() = PictureAsLayeredImage(bytes, file.string(), project.image_key);
+                ++report.pictures;
+            } else {
+                archive.AddEntry(name);
+            }
             ++report.resources;
         }
     }

@@ -2,6 +2,9 @@
 // Builds a playable game folder from readable sources: project.txt (the
 // project description), scenario sources (*.src, one page each, named after
 // their path with ".zsb") and a resources/ folder, all packed into game.dat.
+// Pictures among the resources in ordinary formats (PNG, BMP, JPEG) go in as
+// layered images of the same name ending in ".vkx", with their alpha planes.
+#include <cstdint>
 #include <string>
 
 namespace mivo {
@@ -9,7 +12,12 @@ namespace mivo {
 struct GameBuildReport {
     int pages = 0;
     int resources = 0;
+    int pictures = 0;  // of the resources, those made layered images
 };
+
+// A PNG, BMP or JPEG file as a layered image (stored with the game's
+// identification code); raises a FormatError naming the file when damaged.
+std::string PictureAsLayeredImage(const std::string& bytes, const std::string& name, int32_t identification_code);
 
 // Raises FormatError naming the source file and line on a bad source.
 GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_dir);

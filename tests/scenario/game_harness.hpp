@@ -11,11 +11,13 @@
 #include "core/dialogs.hpp"
 #include "components/base_list.hpp"
 #include "components/box.hpp"
+#include "components/vusk_collection.hpp"
 #include "core/game_clock.hpp"
 #include "data/vrfiles.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/game_builder.hpp"
 #include "scenario/project.hpp"
+#include "script/mivo_parser.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "script/var_listing.hpp"
@@ -27,6 +29,29 @@ struct RecordingDialogs : mivo::IDialogs {
                          mivo::MsgResult headless) override {
         shown.push_back(text);
         return headless;
+    }
+};
+
+// What the harness's world gets from "the player": pictures from the game's
+// archive, expressions run by the game's functions, the frame time.
+struct HarnessHost : mivo::TWorldHost {
+    mivo::TVrFileManager& files;
+    mivo::script::TSysFuncMan& funcs;
+    mivo::PlayerState& state;
+    mivo::TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
+                                    if (!files.Exists(name)) return std::nullopt;
+                                    return files.ReadAll(name);
+                                },
+                                0};
+    HarnessHost(mivo::TVrFileManager& f, mivo::script::TSysFuncMan& fn, mivo::PlayerState& st)
+        : files(f), funcs(fn), state(st) {}
+    int32_t LastFrame() const override { return state.clock.LastFrame(); }
+    int32_t GameClock() const override { return state.clock.Now(); }
+    mivo::TVuskCollection* Images() override { return &cache; }
+    std::optional<int32_t> Evaluate(mivo::script::TMivoParser& e) override {
+        e.Execute(funcs);
+        if (auto* r = e.Result()) return r->AsInt();
+        return std::nullopt;
     }
 };
 
@@ -96,7 +121,8 @@ private:
     mivo::script::TParamCollection vars_;
     mivo::script::TSysFuncMan funcs_{vars_};
     RecordingDialogs dialogs_;
-    mivo::TMivoBaseList world_{nullptr, nullptr, 320, 240};
+    HarnessHost host_{files_, funcs_, state_};
+    mivo::TMivoBaseList world_{&host_, nullptr, 320, 240};
     mivo::TMivoBox* button_ = nullptr;
     std::unique_ptr<mivo::TProject> project_;
 };

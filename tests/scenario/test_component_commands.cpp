@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "components/cabinet.hpp"
+#include "components/custom_image.hpp"
+#include "data/picture_codecs.hpp"
 #include "game_harness.hpp"
 #include "scenario/component_commands.hpp"
 
@@ -234,6 +236,31 @@ TEST(Flip, ATransitionRunsItsTimeThenFreesTheOldScreen) {
     EXPECT_NE(w.CurrentBase(), first);
     h.Frames(1);
     EXPECT_EQ(ChildNames(*first), "cab ");  // the rest of the old screen went; its cabinet stays
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures among a game's sources become layered images with their alpha.
+TEST(GameBuild, PicturesBecomeLayeredImages) {
+    mivo::TDIBSurface rgb(6, 4, 24), alpha(6, 4, 8);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            rgb.SetPixel(x, y, uint32_t(x * 40) << 16 | uint32_t(y * 60));
+            alpha.SetPixel(x, y, uint32_t(x * 50));
+        }
+    const std::string png = mivo::EncodePng(rgb, &alpha);
+    GameHarness g({{"start", "ImgNew NAME=\"\\\"p\\\"\" SOURCE=\"\\\"pic\\\\\\\\face.vkx\\\"\" runon\nWait\n"}}, "",
+                  {{"pic/face.png", png}});
+    g.Frames(1);
+    auto* p = dynamic_cast<mivo::TMivoCustomImage*>(g.World().FindObject("p"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->GetImage(), nullptr);
+    EXPECT_EQ(p->Width, 6);
+    ASSERT_NE(p->GetMask(), nullptr);
+    EXPECT_EQ(p->GetMask()->GetPixel(3, 2), 150u);
+    EXPECT_EQ(p->GetImage()->GetPixel(5, 3) & 0xFFFFFF, (200u << 16) | 180u);
 }
 
 }  // namespace

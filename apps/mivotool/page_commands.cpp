@@ -37,9 +37,15 @@ int RunPage(const Args& args) {
 }
 
 int RunGame(const Args& args) {
-    if (args.size() != 3 || args[0] != "build") throw UsageError("expected 'build SRCDIR OUTDIR'");
-    mivo::GameBuildReport r = mivo::BuildGame(args[1], args[2]);
-    std::printf("%s/game.dat: %d pages, %d resources\n", args[2].c_str(), r.pages, r.resources);
+    if (args.size() < 3 || args[0] != "build") throw UsageError("expected 'build SRCDIR OUTDIR [--resources DIR]...'");
+    std::vector<std::string> extra;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] != "--resources" || i + 1 >= args.size()) throw UsageError("unexpected " + args[i]);
+        extra.push_back(args[++i]);
+    }
+    mivo::GameBuildReport r = mivo::BuildGame(args[1], args[2], extra);
+    std::printf("%s/game.dat: %d pages, %d resources (%d pictures made layered images)\n", args[2].c_str(), r.pages,
+                r.resources, r.pictures);
     return kOk;
 }
 
@@ -57,12 +63,14 @@ const std::vector<Command>& PageCommands() {
          "break targets follow from the layout.\n",
          RunPage},
         {"game", "build a playable game folder from sources",
-         "usage: mivotool game build SRCDIR OUTDIR\n\n"
+         "usage: mivotool game build SRCDIR OUTDIR [--resources DIR]...\n\n"
          "SRCDIR holds project.txt (see 'mivotool project --help'), scenario sources\n"
          "(*.src, in SRCDIR/scenario/ or SRCDIR itself; each becomes the page of its\n"
-         "path with .zsb) and resources/ (files packed as they are). OUTDIR receives\n"
-         "game.dat holding mivo.zpb, the pages and the resources. Jumps and calls may\n"
-         "name a label of any page of the game.\n",
+         "path with .zsb) and resources/ (files packed as they are; PNG, BMP and JPEG\n"
+         "pictures go in as layered images named .vkx, with their alpha). Each\n"
+         "--resources DIR adds the files of another folder the same way. OUTDIR\n"
+         "receives game.dat holding mivo.zpb, the pages and the resources. Jumps and\n"
+         "calls may name a label of any page of the game.\n",
          RunGame},
     };
     return commands;

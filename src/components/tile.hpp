@@ -33,6 +33,9 @@ public:
     void SetDistanceY(int32_t v) override;
 
     void ResizeFromPicture() override {}
+    // A tile's size is its own: setting it does not turn the zoom off.
+    void SetWidth(int32_t v) override { TMivoControl::SetWidth(v); }
+    void SetHeight(int32_t v) override { TMivoControl::SetHeight(v); }
     TRect GetScreenRect() const override { return TMivoControl::GetScreenRect(); }
     bool PlacedByReferencePoint() const override { return false; }
 

@@ -66,7 +66,8 @@ std::string PictureAsLayeredImage(const std::string& bytes, const std::string& n
     return out.SaveToBytes();
 }
 
-GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_dir) {
+GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_dir,
+                          const std::vector<std::string>& more_resources) {
     fs::path src(source_dir);
     if (!fs::is_directory(src)) throw Error(source_dir + ": not a folder");
     GameBuildReport report;
@@ -110,19 +111,27 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     }
 
     // Resources as they are.
-    if (fs::is_directory(src / "resources")) {
-        for (const std::string& name : ListFilesUnder((src / "resources").string(), "")) {
+    std::vector<fs::path> resource_dirs;
+    if (fs::is_directory(src / "resources")) resource_dirs.push_back(src / "resources");
+    for (const std::string& d : more_resources) {
+        if (!fs::is_directory(d)) throw Error(d + ": not a folder");
+        resource_dirs.push_back(d);
+    }
+    for (const fs::path& dir : resource_dirs) {
+        for (const std::string& name : ListFilesUnder(dir.string(), "")) {
             // Pictures in ordinary formats go in as the layered images games show.
             const std::string stored = IsPictureSource(name) ? LayeredName(name) : name;
             if (archive.Find(stored))
                 throw Error(SjisToUtf8(stored) + ": a resource has the name of a page, the project or another resource");
+            const fs::path file = dir / SjisToUtf8(ReplaceBackslashes(name));
             if (stored != name) {
-                const fs::path file = src / "resources" / SjisToUtf8(ReplaceBackslashes(name));
                 std::string bytes = ReadText(file);
                 archive.AddInMemory(stored).data->Bytes() = PictureAsLayeredImage(bytes, file.string(), project.image_key);
                 ++report.pictures;
-            } else {
+            } else if (dir == src / "resources") {
                 archive.AddEntry(name);
+            } else {
+                archive.AddInMemory(stored).data->Bytes() = ReadText(file);
             }
             ++report.resources;
         }

@@ -6,6 +6,7 @@
 // layered images of the same name ending in ".vkx", with their alpha planes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mivo {
 
@@ -20,6 +21,8 @@ struct GameBuildReport {
 std::string PictureAsLayeredImage(const std::string& bytes, const std::string& name, int32_t identification_code);
 
 // Raises FormatError naming the source file and line on a bad source.
-GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_dir);
+// Further folders of resources may be named (files made by a build step).
+GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_dir,
+                          const std::vector<std::string>& more_resources = {});
 
 }  // namespace mivo

@@ -24,6 +24,8 @@ const char* PlayerUsage() {
            "  --screenshot FILE the screen at exit, as PNG (the window's own picture\n"
            "                    when a window is open)\n"
            "  --screenshot-every K DIR  the screen every K frames, as DIR/frameNNNNNN.png\n"
+           "  --screenshot-screen FILE  the game's screen at exit as computed, before the\n"
+           "                    window shows it\n"
            "  --input FILE      scripted mouse and key events by frame (headless)\n"
            "  --scale N         window size as N times the game screen\n"
            "  --fullscreen      start in full screen (Alt+Enter or F11 switch)\n"
@@ -68,6 +70,8 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
             o.savedir = value();
         } else if (a == "--screenshot") {
             o.screenshot = value();
+        } else if (a == "--screenshot-screen") {
+            o.screenshot_screen = value();
         } else if (a == "--screenshot-every") {
             o.screenshot_every = Count(a, value(), 1, INT64_MAX);
             o.screenshot_dir = value();

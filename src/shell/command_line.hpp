@@ -14,6 +14,7 @@ struct PlayerOptions {
     bool print_vars = false;  // the variables at exit on stdout
     std::string savedir;      // where save.dat lives (default: the user's data folder)
     std::string screenshot;          // the screen at exit, as PNG
+    std::string screenshot_screen;   // the screen surface at exit (the window's picture before scaling)
     long long screenshot_every = 0;  // every K frames ...
     std::string screenshot_dir;      // ... into this folder
     std::string input;               // scripted input events

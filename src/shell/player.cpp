@@ -132,6 +132,7 @@ int RunHeadless(const PlayerOptions& options) {
     }
     game->Shutdown();
     if (!options.screenshot.empty()) WritePng(options.screenshot, game->Screen().Screen().Bitmap());
+    if (!options.screenshot_screen.empty()) WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
     if (options.print_vars) PrintVars(*game);
     return 0;
 }
@@ -238,6 +239,7 @@ int RunWindowed(const PlayerOptions& options) {
     game->Shutdown();
     game->AttachWindow(nullptr);
     int status = 0;
+    if (!options.screenshot_screen.empty()) WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
     if (!options.screenshot.empty()) {
         try {
             WriteWindowPng(*window, options.screenshot);

@@ -19,14 +19,16 @@ for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 export DISPLAY=:$n
 
 fail=0
-DISPLAY=:$n timeout 60 "$player" --frames 60 --screenshot "$work/window.png" --print-vars "$demo" > "$work/vars" 2> "$work/err"
+# The demo animates by the game clock, which in a window is real time: the
+# window is compared with the screen the same run computed.
+DISPLAY=:$n timeout 60 "$player" --frames 60 --screenshot "$work/window.png" --screenshot-screen "$work/screen.png" \
+    --print-vars "$demo" > "$work/vars" 2> "$work/err"
 rc=$?
 if [ $rc -ne 0 ]; then echo "FAIL the window run ended with $rc"; cat "$work/err"; fail=1; fi
-"$player" --headless --frames 60 --screenshot "$work/headless.png" "$demo" > /dev/null 2>&1
-if cmp -s "$work/window.png" "$work/headless.png"; then
-    echo "ok   the window shows the headless picture"
+if cmp -s "$work/window.png" "$work/screen.png"; then
+    echo "ok   the window shows exactly the picture the player computed"
 else
-    echo "FAIL the window's picture differs from the headless one"; fail=1
+    echo "FAIL the window's picture differs from the computed screen"; fail=1
 fi
 grep -q $'^total\t50$' "$work/vars" && echo "ok   the scenario ran in the window" || { echo "FAIL vars"; cat "$work/vars"; fail=1; }
 

@@ -1,0 +1,288 @@
+// The demo's pictures, drawn from shapes: two backgrounds, a character, the
+// buttons in their states, a leaf, a star pattern and a three-frame
+// pinwheel. Run by the build: make_art OUTDIR writes PNG files (and one
+// layered image for the animation) that the game build packs.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "data/atomic_file.hpp"
+#include "data/picture_codecs.hpp"
+#include "data/vuskframes.hpp"
+
+namespace {
+
+using namespace mivo;
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 0;  // 0..1, not premultiplied
+};
+
+Rgba Mix(const Rgba& a, const Rgba& b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Rgba Hex(uint32_t rgb, double alpha = 1) {
+    return {((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha};
+}
+
+// A picture being drawn: colour and coverage per pixel, composed "over".
+class Canvas {
+public:
+    Canvas(int w, int h) : w_(w), h_(h), px_(size_t(w) * h) {}
+    int W() const { return w_; }
+    int H() const { return h_; }
+
+    // Paints where `inside` holds, with 4 × 4 samples a pixel for smooth
+    // edges; the colour may depend on the point.
+    void Fill(const std::function<bool(double, double)>& inside, const std::function<Rgba(double, double)>& paint) {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+                if (!hits) continue;
+                Rgba c = paint(x + 0.5, y + 0.5);
+                c.a *= hits / 16.0;
+                Over(px_[size_t(y) * w_ + x], c);
+            }
+    }
+    void Fill(const std::function<bool(double, double)>& inside, Rgba colour) {
+        Fill(inside, [&](double, double) { return colour; });
+    }
+
+    // The picture as a 24-bit bitmap and an alpha plane.
+    void Encode(TDIBSurface& rgb, TDIBSurface& alpha) const {
+        rgb.SetSize(w_, h_, 24);
+        alpha.SetSize(w_, h_, 8);
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const Rgba& p = px_[size_t(y) * w_ + x];
+                auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+                rgb.SetPixel(x, y, byte(p.r) << 16 | byte(p.g) << 8 | byte(p.b));
+                alpha.SetPixel(x, y, byte(p.a));
+            }
+    }
+    void SavePng(const std::string& path, bool with_alpha) const {
+        TDIBSurface rgb, alpha;
+        Encode(rgb, alpha);
+        WriteFileAtomically(path, EncodePng(rgb, with_alpha ? &alpha : nullptr));
+    }
+
+private:
+    static void Over(Rgba& d, const Rgba& s) {
+        const double a = s.a + d.a * (1 - s.a);
+        if (a <= 0) return;
+        d.r = (s.r * s.a + d.r * d.a * (1 - s.a)) / a;
+        d.g = (s.g * s.a + d.g * d.a * (1 - s.a)) / a;
+        d.b = (s.b * s.a + d.b * d.a * (1 - s.a)) / a;
+        d.a = a;
+    }
+    int w_, h_;
+    std::vector<Rgba> px_;
+};
+
+auto Everywhere() {
+    return [](double, double) { return true; };
+}
+auto Rect(double l, double t, double r, double b) {
+    return [=](double x, double y) { return x >= l && x < r && y >= t && y < b; };
+}
+auto Ellipse(double cx, double cy, double rx, double ry) {
+    return [=](double x, double y) { return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1; };
+}
+auto RoundRect(double l, double t, double r, double b, double rad) {
+    return [=](double x, double y) {
+        if (x < l || x >= r || y < t || y >= b) return false;
+        const double cx = std::clamp(x, l + rad, r - rad), cy = std::clamp(y, t + rad, b - rad);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= rad * rad;
+    };
+}
+// A convex polygon given by its corners in order.
+auto Polygon(std::vector<std::pair<double, double>> p) {
+    return [p](double x, double y) {
+        bool pos = false, neg = false;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const auto& [ax, ay] = p[i];
+            const auto& [bx, by] = p[(i + 1) % p.size()];
+            const double c = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+            pos |= c > 0, neg |= c < 0;
+        }
+        return !(pos && neg);
+    };
+}
+auto VerticalGradient(Rgba top, Rgba bottom, double y0, double y1) {
+    return [=](double, double y) { return Mix(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.0, 1.0)); };
+}
+
+void Room(const std::string& path) {
+    Canvas c(800, 600);
+    c.Fill(Everywhere(), VerticalGradient(Hex(0xF2E6D0), Hex(0xD8C3A0), 0, 420));
+    c.Fill(Rect(0, 420, 800, 600), VerticalGradient(Hex(0x9A6B45), Hex(0x6E4A2E), 420, 600));
+    for (int i = 0; i < 9; ++i) {  // floor boards running to the back
+        const double x = 100.0 * i - 20;
+        c.Fill(Polygon({{x, 420}, {x + 3, 420}, {(x - 400) * 1.6 + 403, 600}, {(x - 400) * 1.6 + 400, 600}}),
+               Hex(0x5A3A22, 0.6));
+    }
+    c.Fill(Rect(0, 414, 800, 424), Hex(0x7A5536));  // skirting
+    // The window: sky, sun, frame and bars.
+    c.Fill(RoundRect(470, 80, 730, 330, 10), Hex(0x8A6A48));
+    c.Fill(Rect(482, 92, 718, 318), VerticalGradient(Hex(0x6FB6F0), Hex(0xCDE8F8), 92, 318));
+    c.Fill(Ellipse(640, 150, 30, 30), Hex(0xFFF2B0));
+    c.Fill(Ellipse(560, 250, 70, 22), Hex(0xFFFFFF, 0.85));
+    c.Fill(Rect(596, 92, 604, 318), Hex(0x8A6A48));
+    c.Fill(Rect(482, 200, 718, 208), Hex(0x8A6A48));
+    // A shelf with books.
+    c.Fill(Rect(80, 200, 300, 212), Hex(0x7A5536));
+    const uint32_t books[] = {0xB03A2E, 0x2E6FB0, 0x3E9E4A, 0xD4A23A, 0x7A3EA0};
+    for (int i = 0; i < 5; ++i) c.Fill(Rect(96 + i * 30, 140 + (i % 2) * 10, 120 + i * 30, 200), Hex(books[i]));
+    c.SavePng(path, false);
+}
+
+void Garden(const std::string& path) {
+    Canvas c(800, 600);
+    c.Fill(Everywhere(), VerticalGradient(Hex(0x4A90D8), Hex(0xBFE0F4), 0, 380));
+    c.Fill(Ellipse(150, 110, 46, 46), Hex(0xFFF6C8));
+    auto hill = [](double base, double amp, double len, double phase) {
+        return [=](double x, double y) { return y >= base + amp * std::sin(x / len + phase); };
+    };
+    c.Fill(hill(360, 28, 90, 0.5), Hex(0x6FB04A));
+    c.Fill(hill(430, 22, 70, 2.0), VerticalGradient(Hex(0x5A9A3A), Hex(0x3E7A2A), 400, 600));
+    for (int i = 0; i < 4; ++i) {  // trees
+        const double x = 120 + i * 190, y = 330 + (i % 2) * 25;
+        c.Fill(Rect(x - 8, y, x + 8, y + 80), Hex(0x6A4A2A));
+        c.Fill(Ellipse(x, y - 10, 48, 56), Hex(0x2F7A34));
+        c.Fill(Ellipse(x - 18, y - 24, 22, 20), Hex(0x4A9A48, 0.8));
+    }
+    for (int i = 0; i < 40; ++i) {  // flowers
+        const double x = 17 + (i * 131) % 780, y = 470 + (i * 53) % 120;
+        const uint32_t petals[] = {0xF06A8A, 0xFFFFFF, 0xF4D03A};
+        c.Fill(Ellipse(x, y, 6, 6), Hex(petals[i % 3]));
+        c.Fill(Ellipse(x, y, 2.2, 2.2), Hex(0xE08A1A));
+    }
+    c.SavePng(path, false);
+}
+
+void Character(const std::string& path) {
+    Canvas c(260, 420);
+    const Rgba hair = Hex(0x3A2A4A), skin = Hex(0xF6D7C0), dress = Hex(0x3A6ED0);
+    c.Fill(Ellipse(130, 110, 78, 92), hair);                                              // hair behind
+    c.Fill(Polygon({{70, 230}, {190, 230}, {235, 420}, {25, 420}}), dress);               // dress
+    c.Fill(Polygon({{112, 196}, {148, 196}, {146, 236}, {114, 236}}), skin);              // neck
+    c.Fill(Polygon({{70, 240}, {96, 236}, {70, 350}, {50, 346}}), skin);                  // arms
+    c.Fill(Polygon({{190, 240}, {164, 236}, {190, 350}, {210, 346}}), skin);
+    c.Fill(Ellipse(130, 120, 58, 70), skin);                                             // face
+    c.Fill([](double x, double y) { return y < 96 + 6 * std::sin(x / 9) && (x - 130) * (x - 130) / 3600 + (y - 92) * (y - 92) / 2500 <= 1; },
+           hair);                                                                       // fringe
+    c.Fill(Ellipse(106, 128, 8, 11), Hex(0x3A2A20));                                     // eyes
+    c.Fill(Ellipse(154, 128, 8, 11), Hex(0x3A2A20));
+    c.Fill(Ellipse(108, 124, 2.5, 3), Hex(0xFFFFFF));
+    c.Fill(Ellipse(156, 124, 2.5, 3), Hex(0xFFFFFF));
+    c.Fill(Ellipse(96, 150, 10, 5), Hex(0xF09090, 0.5));                                 // cheeks
+    c.Fill(Ellipse(164, 150, 10, 5), Hex(0xF09090, 0.5));
+    c.Fill([](double x, double y) { return std::abs(158 - (x - 130) * (x - 130) / 50 - y) < 1.8 && x > 116 && x < 144; },
+           Hex(0xB0505A));                                                              // smile
+    c.Fill(Polygon({{96, 232}, {164, 232}, {130, 262}}), Hex(0xFFFFFF));                  // collar
+    c.SavePng(path, true);
+}
+
+// A button picture: a rounded body, lighter at the top, with a symbol.
+void Button(const std::string& path, uint32_t colour, double light, double dy,
+            const std::function<bool(double, double)>& symbol) {
+    Canvas c(180, 64);
+    const Rgba body = Hex(colour);
+    const Rgba top = Mix(body, Hex(0xFFFFFF), 0.35 + light), bottom = Mix(body, Hex(0x000000), 0.25 - light * 0.5);
+    c.Fill(RoundRect(4, 6, 176, 62, 16), Hex(0x000000, 0.35));  // shadow
+    c.Fill(RoundRect(2, 2 + dy, 178, 58 + dy, 16), VerticalGradient(top, bottom, 2 + dy, 58 + dy));
+    c.Fill(RoundRect(8, 6 + dy, 172, 26 + dy, 10), Hex(0xFFFFFF, 0.18 + light * 0.3));  // shine
+    c.Fill([&](double x, double y) { return symbol(x, y - dy); }, Hex(0xFFFFFF));
+    c.SavePng(path, true);
+}
+
+void Leaf(const std::string& path) {
+    Canvas c(120, 60);
+    c.Fill(Ellipse(60, 30, 56, 24), VerticalGradient(Hex(0x7ACB4A), Hex(0x3E8A2A), 6, 54));
+    c.Fill(Rect(8, 29, 112, 31), Hex(0x2E6A1E));
+    for (int i = 0; i < 5; ++i) {
+        const double x = 24 + i * 18;
+        c.Fill(Polygon({{x, 30}, {x + 2, 30}, {x + 14, 14}, {x + 12, 13}}), Hex(0x2E6A1E, 0.8));
+        c.Fill(Polygon({{x, 30}, {x + 2, 30}, {x + 14, 46}, {x + 12, 47}}), Hex(0x2E6A1E, 0.8));
+    }
+    c.SavePng(path, true);
+}
+
+void StarTile(const std::string& path) {
+    Canvas c(32, 32);
+    c.Fill(Everywhere(), Hex(0x1A2250));
+    std::vector<std::pair<double, double>> star;
+    for (int i = 0; i < 10; ++i) {
+        const double a = i * std::numbers::pi / 5 - std::numbers::pi / 2, r = i % 2 ? 4.5 : 11;
+        star.push_back({16 + r * std::cos(a), 16 + r * std::sin(a)});
+    }
+    // A star is not convex: its five points and its middle.
+    for (int i = 0; i < 5; ++i)
+        c.Fill(Polygon({star[(2 * i + 9) % 10], star[2 * i], star[2 * i + 1], {16, 16}}), Hex(0xFFE070));
+    c.SavePng(path, false);
+}
+
+// Three frames of a pinwheel turning, as one layered image.
+void Pinwheel(const std::string& path) {
+    TVuskFrameList list;
+    for (int f = 0; f < 3; ++f) {
+        Canvas c(64, 64);
+        for (int blade = 0; blade < 4; ++blade) {
+            const double a = (blade * 90 + f * 30) * std::numbers::pi / 180;
+            auto at = [&](double r, double d) {
+                return std::pair{32 + r * std::cos(a + d), 32 + r * std::sin(a + d)};
+            };
+            const uint32_t colours[] = {0xE04A4A, 0xF0C040, 0x4AA0E0, 0x5AC05A};
+            c.Fill(Polygon({{32, 32}, at(30, 0), at(22, 0.55)}), Hex(colours[blade]));
+        }
+        c.Fill(Ellipse(32, 32, 4, 4), Hex(0xFFFFFF));
+        TVuskFrame& frame = list.AddFrame();
+        frame.display_time = 120;
+        TDIBSurface rgb, alpha;
+        c.Encode(rgb, alpha);
+        frame.picture = rgb;
+        frame.alpha = alpha;
+    }
+    WriteFileAtomically(path, list.SaveToBytes());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_art OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path out(argv[1]);
+    std::filesystem::create_directories(out);
+    auto at = [&](const char* name) { return (out / name).string(); };
+    Room(at("room.png"));
+    Garden(at("garden.png"));
+    Character(at("girl.png"));
+    const auto arrow_right = Polygon({{72, 18}, {112, 30}, {72, 42}});
+    const auto arrow_left = Polygon({{108, 18}, {68, 30}, {108, 42}});
+    const auto sun = [](double x, double y) {
+        const double dx = x - 90, dy = y - 30, d = std::sqrt(dx * dx + dy * dy);
+        return d < 9 || (d < 16 && std::fmod(std::atan2(dy, dx) + 4 * std::numbers::pi, std::numbers::pi / 4) < 0.3);
+    };
+    struct Look {
+        const char* name;
+        double light, dy;
+    } looks[] = {{"n", 0, 0}, {"h", 0.2, 0}, {"p", -0.15, 3}};
+    for (const Look& l : looks) {
+        Button(at((std::string("go_") + l.name + ".png").c_str()), 0x2E6FD0, l.light, l.dy, arrow_right);
+        Button(at((std::string("back_") + l.name + ".png").c_str()), 0x2E9A4A, l.light, l.dy, arrow_left);
+        Button(at((std::string("light_") + l.name + ".png").c_str()), 0xD08A1E, l.light, l.dy, sun);
+    }
+    Leaf(at("leaf.png"));
+    StarTile(at("stars.png"));
+    Pinwheel(at("pinwheel.vkx"));
+    return 0;
+}

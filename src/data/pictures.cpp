@@ -37,17 +37,33 @@ void CopyFrameToSurface(const TVuskFrame& frame, TCustomDIBX& surface, TDIBX* al
     const bool same = from.bit_count == to.bit_count && to.bit_count <= 8;
     if (to.bit_count <= 8 && !same) throw Error("pictures go onto palette surfaces of their own bit count only");
     if (same) surface.SetPaletteEntries(pic.Palette().data(), 0, pic.PaletteSize());
-    for (int32_t y = 0; y < pic.Height(); ++y) {
-        const uint8_t* s = pic.Row(y);
-        for (int32_t x = 0; x < pic.Width(); ++x) {
-            const uint32_t v = LoadPixel(s, x, from.stored_bit_count);
-            if (same) {
-                surface.SetPixel(x, y, v);
-            } else if (from.bit_count >= 24 && to.bit_count >= 24) {
-                surface.SetPixel(x, y, v & 0x00FFFFFF);
-            } else {
-                const int32_t rgb = PixelToColor(from, v, pic.Palette().data(), pic.PaletteSize());
-                surface.SetPixel(x, y, uint32_t(ColorToPixel(to, rgb)));
+    // The common cases a row at a time: 24 or 32 bits onto 32 (the fourth
+    // byte 0), and a format onto itself; any other pixel by pixel.
+    const int fs = from.stored_bit_count, ts = surface.GetStoredBitCount();
+    if ((fs == 24 || fs == 32) && ts == 32 && surface.Lock(0, 0)) {
+        for (int32_t y = 0; y < pic.Height(); ++y) {
+            const uint8_t* s = pic.Row(y);
+            uint8_t* d = surface.Lock(0, y);
+            for (int32_t x = 0; x < pic.Width(); ++x, s += fs / 8, d += 4) d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+        }
+        surface.Unlock();
+    } else if (fs == ts && from.bit_count == to.bit_count && fs >= 8 && from.bit_count > 8 && surface.Lock(0, 0)) {
+        for (int32_t y = 0; y < pic.Height(); ++y)
+            std::memcpy(surface.Lock(0, y), pic.Row(y), size_t(pic.Width()) * size_t(fs / 8));
+        surface.Unlock();
+    } else {
+        for (int32_t y = 0; y < pic.Height(); ++y) {
+            const uint8_t* s = pic.Row(y);
+            for (int32_t x = 0; x < pic.Width(); ++x) {
+                const uint32_t v = LoadPixel(s, x, from.stored_bit_count);
+                if (same) {
+                    surface.SetPixel(x, y, v);
+                } else if (from.bit_count >= 24 && to.bit_count >= 24) {
+                    surface.SetPixel(x, y, v & 0x00FFFFFF);
+                } else {
+                    const int32_t rgb = PixelToColor(from, v, pic.Palette().data(), pic.PaletteSize());
+                    surface.SetPixel(x, y, uint32_t(ColorToPixel(to, rgb)));
+                }
             }
         }
     }

@@ -41,6 +41,18 @@ uint32_t MixChannels(const PixelFormat& f, uint32_t d, uint32_t s, uint32_t weig
     return out;
 }
 
+// Every pixel one value: the first row pixel by pixel, the others copied.
+void FillWith(TDIBSurface& pic, uint32_t value) {
+    if (pic.Height() <= 0 || pic.Width() <= 0) return;
+    const int bits = pic.Format().stored_bit_count;
+    if (value == 0) {
+        std::memset(pic.Bits(), 0, pic.ByteSize());
+        return;
+    }
+    for (int32_t x = 0; x < pic.Width(); ++x) StorePixel(pic.Row(0), x, bits, value);
+    for (int32_t y = 1; y < pic.Height(); ++y) std::memcpy(pic.Row(y), pic.Row(0), pic.RowSize());
+}
+
 // Layers are sized like their frame; an empty one (no pixel storage) copies nothing.
 void CopyLayer(TDIBSurface& dst, const TDIBSurface& src) {
     const size_t n = std::min(dst.ByteSize(), src.ByteSize());
@@ -110,9 +122,18 @@ uint32_t NativeColour(const TDIBSurface& s, int32_t rgb) {
 
 void ComposeFrame(TVuskFrame& frame, int32_t background_rgb, bool first_layer_opaque) {
     TDIBSurface& pic = frame.picture;
-    const uint32_t bg = NativeColour(pic, background_rgb);
-    for (int32_t y = 0; y < pic.Height(); ++y)
-        for (int32_t x = 0; x < pic.Width(); ++x) pic.SetPixel(x, y, bg);
+    // The background shows only where the first visible layer does not
+    // cover the frame whole.
+    const TVuskLayer* first_visible = nullptr;
+    for (const auto& l : frame.layers)
+        if (l->visible) {
+            first_visible = l.get();
+            break;
+        }
+    const bool covered = first_visible && first_visible->opacity == 255 &&
+                         (first_visible->transparent_color == -1 || first_layer_opaque) &&
+                         first_visible->picture.ByteSize() >= pic.ByteSize();
+    if (!covered) FillWith(pic, NativeColour(pic, background_rgb));
     bool first = true;
     for (size_t i = 0; i < frame.layers.size(); ++i) {
         const TVuskLayer& l = *frame.layers[i];

@@ -14,7 +14,7 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
-want=$'Visits\t1\nclicks\t3\ni\t11\nlit\tFALSE\nmood\tfine!\nsquares[0]\t49\ntotal\t50'
+want=$'Visits\t1\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nsquares[0]\t49\ntotal\t50'
 got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
 check "demo runs to its end, ended by three left clicks" "$want" "$got"
 
@@ -34,10 +34,10 @@ rm -rf "$empty"
 check "bad usage: exit 2" "2" "$rc"
 
 work=$(mktemp -d)
-# The demo at fixed frames: the room at rest, a button under the pointer, the
-# button held down, the curtain to the garden, the garden. MIVO_UPDATE_GOLDEN=1
-# writes new pictures instead.
-for f in 20 30 35 48 90; do
+# The demo at fixed frames: the room at rest, a button under the pointer and
+# held down, the character brighter and darker, the curtain to the garden, the
+# garden. MIVO_UPDATE_GOLDEN=1 writes new pictures instead.
+for f in 20 30 35 45 60 83 125; do
     "$player" --headless --frames $f --input "$here/demo_hover.txt" --screenshot "$work/demo$f.png" "$demo" 2>/dev/null
     if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/demo$f.png" "$here/golden/demo_frame$f.png"; fi
     if cmp -s "$work/demo$f.png" "$here/golden/demo_frame$f.png"; then

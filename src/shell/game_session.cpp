@@ -180,6 +180,8 @@ void GameSession::ApplyDisplayMode() {
     // mode makes the pictures again at the screen's depth and redraws all.
     if (!window_ || !window_->IsFullScreen()) return;
     world_->ReleaseSurfaces();
+    images_->ReleaseSurfaces();
+    images_->RestoreSurfaces();
     world_->RestoreSurfaces();
     screen_->InvalidateAll();
 }

@@ -12,15 +12,16 @@
 namespace mivo {
 
 class TMivoBlurBox : public TMivoBox {
-public:
+  public:
     using TMivoBox::TMivoBox;
     TAfterimageLife Life;
     bool Update() override;
     bool SavedInRecord() const override { return false; }
+    bool Animating() const override { return true; }  // it fades
 };
 
 class TMivoBlurImage : public TMivoCustomImage {
-public:
+  public:
     using TMivoCustomImage::TMivoCustomImage;
     const TMivoControl* Source = nullptr;  // not owned; compared, never followed
     TAfterimageLife Life;
@@ -28,14 +29,16 @@ public:
     bool Update() override;
     void ResizeFromPicture() override {}
     bool SavedInRecord() const override { return false; }
+    bool Animating() const override { return true; }  // it fades
 };
 
 class TMivoBlurTile : public TMivoTile {
-public:
+  public:
     using TMivoTile::TMivoTile;
     TAfterimageLife Life;
     bool Update() override;
     bool SavedInRecord() const override { return false; }
+    bool Animating() const override { return true; }  // it fades
 };
 
 // Leaves an afterimage of a rectangle when one is due.

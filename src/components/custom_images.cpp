@@ -81,6 +81,11 @@ bool TMivoCustomImages::GetPlaying() const {
     return Repeats() || (Index >= 0 && Index < n && (Index < n - 1 || FrameCountdown >= 1));
 }
 
+bool TMivoCustomImages::Animating() const {
+    if (TMivoCustomImage::Animating()) return true;
+    return GetCount() > 1 && Index >= 0 && Visible && !IsInCabinet() && GetPlaying();
+}
+
 bool TMivoCustomImages::FramesEnded() {
     if (GetAutoScrap()) return true;
     if (!end_reported_) QueueEvent(PR_ONPLAYEND, GetOnPlayEnd());
@@ -91,7 +96,8 @@ bool TMivoCustomImages::FramesEnded() {
 bool TMivoCustomImages::Update() {
     if (TMivoCustomImage::Update()) return true;
     TMivoImageList& list = FrameList();
-    if (Motion || Index < 0 || Index >= list.Count() || !Visible || Paused || GetAniPaused()) return false;
+    if (Motion || Index < 0 || Index >= list.Count() || !Visible || Paused || GetAniPaused())
+        return false;
     if (FrameCountdown > 0) FrameCountdown -= Owner ? Owner->Host().LastFrame() : 16;
     while (FrameCountdown < 1) {
         if (Index < list.Count() - 1) {

@@ -11,7 +11,7 @@
 namespace mivo {
 
 class TMivoCustomImages : public TMivoCustomImage {
-public:
+  public:
     explicit TMivoCustomImages(TMivoBaseList* owner);
     ~TMivoCustomImages() override;
 
@@ -41,28 +41,32 @@ public:
     // Starts the frames over.
     void RestartFrames();
     bool Update() override;
+    // Frames that still change count as motion (the player keeps its frames
+    // coming for them).
+    bool Animating() const override;
     void ReleaseSurfaces() override;
     void RestoreSurfaces() override;
     void Destroying() override;
 
-protected:
+  protected:
     // Whether the frames start over after the last one.
     virtual bool Repeats() const { return GetRepeat(); }
     // The frames come to their last one and do not repeat: true to destroy
     // the component; otherwise the end event goes out once.
     virtual bool FramesEnded();
-public:
+
+  public:
     // Takes the frames of `file` into `list` (they come from the image cache).
     void LoadFramesInto(TMivoImageList& list, const std::string& file);
 
-protected:
+  protected:
     // The lists the kind keeps; all of them go through surface changes.
     virtual std::vector<TMivoImageList*> AllLists() { return {&FrameList()}; }
     void SaveOwnFields(TStream& s) const override;
     void LoadOwnFields(TStream& s, int32_t version) override;
     bool end_reported_ = false;
 
-private:
+  private:
     int32_t LastFrameWaitMs();
 };
 

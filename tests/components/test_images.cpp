@@ -181,3 +181,35 @@ TEST_F(PictureTest, RecordsKeepSourceFrameAndLook) {
 
 }  // namespace
 }  // namespace mivo::testing
+
+namespace mivo::testing {
+namespace {
+
+// The player sleeps while the world is quiet: a still picture lets it, an
+// animation that still changes does not.
+TEST_F(PictureTest, AnimationsKeepTheWorldAwake) {
+    host.files["still.vkx"] = Vkx({{}});
+    host.files["anim.vkx"] = Vkx({{8, 8, 0xFF, 20}, {8, 8, 0xFF00, 20}});
+    // One frame of the player's loop, with what it drew handed to the screen.
+    auto frame = [&] {
+        world->ProcessInput();
+        world->Update();
+        world->Draw();
+        world->ClearDirty();
+    };
+    Image("still", "still.vkx");
+    frame();
+    frame();
+    EXPECT_TRUE(world->Quiet());
+    TMivoImages* a = Image("a", "anim.vkx");
+    frame();
+    frame();
+    EXPECT_FALSE(world->Quiet());
+    for (int i = 0; i < 5; ++i) frame();  // not repeating: it ends
+    frame();
+    EXPECT_FALSE(a->GetPlaying());
+    EXPECT_TRUE(world->Quiet());
+}
+
+}  // namespace
+}  // namespace mivo::testing

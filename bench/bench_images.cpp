@@ -14,6 +14,7 @@
 #include "components/vusk_collection.hpp"
 #include "data/vuskframes.hpp"
 #include "graphics/dibx.hpp"
+#include "platform/memory.hpp"
 
 namespace {
 
@@ -89,6 +90,7 @@ void ShowScene(TMivoBaseList& world) {
 }
 
 void BM_SceneFirstTime(benchmark::State& state) {
+    platform::KeepFreedPictureMemory(size_t(64) << 20);  // as the player does
     for (auto _ : state) {
         Host host;
         host.cache.SetReserveBytes(0);

@@ -11,9 +11,13 @@ namespace mivo {
 
 namespace {
 
-std::string KeyOf(const std::string& file, bool want_mask) { return want_mask ? file + "?m" : file; }
+std::string KeyOf(const std::string& file, bool want_mask) {
+    return want_mask ? file + "?m" : file;
+}
 
-size_t SurfaceBytes(const TDIBX* s) { return s ? s->Bitmap().ByteSize() : 0; }
+size_t SurfaceBytes(const TDIBX* s) {
+    return s ? s->Bitmap().ByteSize() : 0;
+}
 
 }  // namespace
 
@@ -54,7 +58,8 @@ void TVuskCollection::Release(TVuskItem* item, const void* user) {
     if (u != item->Users.end()) item->Users.erase(u);
     if (!item->Users.empty()) return;
     // A forgotten file's item goes with its last user.
-    auto o = std::find_if(orphans_.begin(), orphans_.end(), [&](const auto& i) { return i.get() == item; });
+    auto o = std::find_if(orphans_.begin(), orphans_.end(),
+                          [&](const auto& i) { return i.get() == item; });
     if (o != orphans_.end()) {
         orphans_.erase(o);
         return;
@@ -103,11 +108,15 @@ void TVuskCollection::Load(TVuskItem& item) {
     try {
         VuskLoadOptions options;
         options.convert = item.WantMask || mode_ != 0;
-        TVuskFrameList frames = LoadPictureFrames(bytes->data(), bytes->size(), item.Name, ident_, options);
+        options.frames_only = true;
+        TVuskFrameList frames =
+            LoadPictureFrames(bytes->data(), bytes->size(), item.Name, ident_, options);
         for (int i = 0; i < frames.Count(); ++i) {
             TVuskFrame& src = frames.GetFrame(i);
-            if (item.WantMask && !src.alpha && src.transparent_rgb >= 0) MakeAlphaFromTransparent(src, false);
-            if (mode_ != 0 && (src.alpha || src.transparent_rgb < 0)) ReduceFrameColours(src, bits_, false);
+            if (item.WantMask && !src.alpha && src.transparent_rgb >= 0)
+                MakeAlphaFromTransparent(src, false);
+            if (mode_ != 0 && (src.alpha || src.transparent_rgb < 0))
+                ReduceFrameColours(src, bits_, false);
             TVuskItemFrame f;
             f.Picture = std::make_unique<TDIBX>(1, 1, bits_);
             if (src.alpha || item.WantMask) f.Mask = std::make_unique<TDIBX>(1, 1, 8);
@@ -118,7 +127,8 @@ void TVuskCollection::Load(TVuskItem& item) {
                 f.Mask->Fill(255);
             }
             f.KeyColour = src.transparent_rgb;
-            f.Picture->TransparentColor = f.KeyColour >= 0 ? f.Picture->ColorToPixel(f.KeyColour) : -1;
+            f.Picture->TransparentColor =
+                f.KeyColour >= 0 ? f.Picture->ColorToPixel(f.KeyColour) : -1;
             f.Delay = std::max(src.display_time, 1);
             item.TotalDelay += f.Delay;
             item.Bytes += SurfaceBytes(f.Picture.get()) + SurfaceBytes(f.Mask.get());
@@ -133,7 +143,8 @@ void TVuskCollection::Load(TVuskItem& item) {
         item.Frames.clear();
         item.Width = item.Height = item.TotalDelay = 0;
         item.Bytes = 0;
-        if (trace) trace("  (picture " + SjisToUtf8(item.Name) + ": " + e.what() + "; nothing is shown)");
+        if (trace)
+            trace("  (picture " + SjisToUtf8(item.Name) + ": " + e.what() + "; nothing is shown)");
     }
 }
 

@@ -11,16 +11,25 @@
 
 namespace mivo {
 
-TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::string& name, int32_t ident,
-                                 const VuskLoadOptions& options) {
+TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::string& name,
+                                 int32_t ident, const VuskLoadOptions& options) {
     TVuskFrameList list(ident);
     DecodedPicture pic;
     switch (DetectPicture(data, size)) {
-        case PictureKind::LayeredImage: list.LoadFromBytes(data, size, name, options); return list;
-        case PictureKind::Bmp: pic = DecodeBmp(data, size, name); break;
-        case PictureKind::Png: pic = DecodePng(data, size, name); break;
-        case PictureKind::Jpeg: pic = DecodeJpeg(data, size, name); break;
-        case PictureKind::Unknown: throw FormatError(name + ": not a picture of a known kind");
+        case PictureKind::LayeredImage:
+            list.LoadFromBytes(data, size, name, options);
+            return list;
+        case PictureKind::Bmp:
+            pic = DecodeBmp(data, size, name);
+            break;
+        case PictureKind::Png:
+            pic = DecodePng(data, size, name);
+            break;
+        case PictureKind::Jpeg:
+            pic = DecodeJpeg(data, size, name);
+            break;
+        case PictureKind::Unknown:
+            throw FormatError(name + ": not a picture of a known kind");
     }
     TVuskFrame& f = list.AddFrame();
     f.picture = std::move(pic.pixels);
@@ -35,19 +44,33 @@ void CopyFrameToSurface(const TVuskFrame& frame, TCustomDIBX& surface, TDIBX* al
     const PixelFormat to = surface.Format();
     const PixelFormat& from = pic.Format();
     const bool same = from.bit_count == to.bit_count && to.bit_count <= 8;
-    if (to.bit_count <= 8 && !same) throw Error("pictures go onto palette surfaces of their own bit count only");
+    if (to.bit_count <= 8 && !same)
+        throw Error("pictures go onto palette surfaces of their own bit count only");
     if (same) surface.SetPaletteEntries(pic.Palette().data(), 0, pic.PaletteSize());
     // The common cases a row at a time: 24 or 32 bits onto 32 (the fourth
     // byte 0), and a format onto itself; any other pixel by pixel.
     const int fs = from.stored_bit_count, ts = surface.GetStoredBitCount();
     if ((fs == 24 || fs == 32) && ts == 32 && surface.Lock(0, 0)) {
+        const size_t step = size_t(fs / 8);
         for (int32_t y = 0; y < pic.Height(); ++y) {
             const uint8_t* s = pic.Row(y);
             uint8_t* d = surface.Lock(0, y);
-            for (int32_t x = 0; x < pic.Width(); ++x, s += fs / 8, d += 4) d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+            // Four bytes read per pixel, the fourth dropped; the last pixel of
+            // a 24-bit row may end the buffer, so it goes byte by byte.
+            const int32_t whole = fs == 32 ? pic.Width() : pic.Width() - 1;
+            int32_t x = 0;
+            for (; x < whole; ++x, s += step, d += 4) {
+                uint32_t v;
+                std::memcpy(&v, s, 4);
+                v &= 0x00FFFFFF;
+                std::memcpy(d, &v, 4);
+            }
+            for (; x < pic.Width(); ++x, s += step, d += 4)
+                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
         }
         surface.Unlock();
-    } else if (fs == ts && from.bit_count == to.bit_count && fs >= 8 && from.bit_count > 8 && surface.Lock(0, 0)) {
+    } else if (fs == ts && from.bit_count == to.bit_count && fs >= 8 && from.bit_count > 8 &&
+               surface.Lock(0, 0)) {
         for (int32_t y = 0; y < pic.Height(); ++y)
             std::memcpy(surface.Lock(0, y), pic.Row(y), size_t(pic.Width()) * size_t(fs / 8));
         surface.Unlock();
@@ -61,7 +84,8 @@ void CopyFrameToSurface(const TVuskFrame& frame, TCustomDIBX& surface, TDIBX* al
                 } else if (from.bit_count >= 24 && to.bit_count >= 24) {
                     surface.SetPixel(x, y, v & 0x00FFFFFF);
                 } else {
-                    const int32_t rgb = PixelToColor(from, v, pic.Palette().data(), pic.PaletteSize());
+                    const int32_t rgb =
+                        PixelToColor(from, v, pic.Palette().data(), pic.PaletteSize());
                     surface.SetPixel(x, y, uint32_t(ColorToPixel(to, rgb)));
                 }
             }
@@ -76,13 +100,14 @@ void CopyFrameToSurface(const TVuskFrame& frame, TCustomDIBX& surface, TDIBX* al
             alpha->Clear();
         }
     }
-    surface.TransparentColor = frame.transparent_rgb == -1 ? -1 : surface.ColorToPixel(frame.transparent_rgb);
+    surface.TransparentColor =
+        frame.transparent_rgb == -1 ? -1 : surface.ColorToPixel(frame.transparent_rgb);
     surface.Regions1 = frame.regions1;
     surface.Regions2 = frame.regions2;
 }
 
-bool LoadPicture(TCustomDIBX& surface, const void* data, size_t size, const std::string& name, int32_t ident,
-                 TDIBX* alpha, int frame) {
+bool LoadPicture(TCustomDIBX& surface, const void* data, size_t size, const std::string& name,
+                 int32_t ident, TDIBX* alpha, int frame) {
     if (DetectPicture(data, size) == PictureKind::Unknown) return false;
     VuskLoadOptions options;
     options.first_frame_only = frame == 0;
@@ -104,7 +129,8 @@ namespace {
 
 bool IsBmpName(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".bmp";
 }
 

@@ -15,17 +15,20 @@ namespace {
 // The 4 × 4 dot patterns of opacity levels 0..15 for palette pictures: bit
 // (3 − column) of row r is set where the level draws.
 constexpr uint8_t kDither[16][4] = {
-    {0b1000, 0b0000, 0b0000, 0b0000}, {0b1000, 0b0000, 0b0010, 0b0000}, {0b1010, 0b0000, 0b0010, 0b0000},
-    {0b1010, 0b0000, 0b1010, 0b0000}, {0b1010, 0b0100, 0b1010, 0b0000}, {0b1010, 0b0100, 0b1010, 0b0001},
-    {0b1010, 0b0101, 0b1010, 0b0001}, {0b1010, 0b0101, 0b1010, 0b0101}, {0b1110, 0b0101, 0b1010, 0b0101},
-    {0b1110, 0b0101, 0b1011, 0b0101}, {0b1111, 0b0101, 0b1011, 0b0101}, {0b1111, 0b0101, 0b1111, 0b0101},
-    {0b1111, 0b1101, 0b1111, 0b0101}, {0b1111, 0b1101, 0b1111, 0b0111}, {0b1111, 0b1111, 0b1111, 0b0111},
-    {0b1111, 0b1111, 0b1111, 0b1111},
+    {0b1000, 0b0000, 0b0000, 0b0000}, {0b1000, 0b0000, 0b0010, 0b0000},
+    {0b1010, 0b0000, 0b0010, 0b0000}, {0b1010, 0b0000, 0b1010, 0b0000},
+    {0b1010, 0b0100, 0b1010, 0b0000}, {0b1010, 0b0100, 0b1010, 0b0001},
+    {0b1010, 0b0101, 0b1010, 0b0001}, {0b1010, 0b0101, 0b1010, 0b0101},
+    {0b1110, 0b0101, 0b1010, 0b0101}, {0b1110, 0b0101, 0b1011, 0b0101},
+    {0b1111, 0b0101, 0b1011, 0b0101}, {0b1111, 0b0101, 0b1111, 0b0101},
+    {0b1111, 0b1101, 0b1111, 0b0101}, {0b1111, 0b1101, 0b1111, 0b0111},
+    {0b1111, 0b1111, 0b1111, 0b0111}, {0b1111, 0b1111, 0b1111, 0b1111},
 };
 
 uint32_t ValueBits(const TDIBSurface& s) {
     const PixelFormat& f = s.Format();
-    return f.HasMasks() ? f.red_mask | f.green_mask | f.blue_mask : uint32_t((1u << f.bit_count) - 1);
+    return f.HasMasks() ? f.red_mask | f.green_mask | f.blue_mask
+                        : uint32_t((1u << f.bit_count) - 1);
 }
 
 // Per channel: (a × d + b × s) / div or >> 8 (div == 256).
@@ -77,7 +80,8 @@ void DrawOpacity(TDIBSurface& dst, const TDIBSurface& src, int32_t opacity, int3
             if (transparent != -1 && (sp & bits) == (uint32_t(transparent) & bits)) continue;
             if (!copy && palette && !((kDither[level][y & 3] >> (3 - (x & 3))) & 1)) continue;
             const uint32_t r =
-                copy || palette ? sp : MixChannels(f, LoadPixel(d, x, f.stored_bit_count), sp, o, div);
+                copy || palette ? sp
+                                : MixChannels(f, LoadPixel(d, x, f.stored_bit_count), sp, o, div);
             StorePixel(d, x, f.stored_bit_count, r);
         }
     }
@@ -97,8 +101,9 @@ void DrawAlphaPlane(TDIBSurface& dst, const TDIBSurface& src, const TDIBSurface&
                 continue;
             }
             if (m == 0) continue;
-            StorePixel(d, x, f.stored_bit_count,
-                       m == 255 ? sp : MixChannels(f, LoadPixel(d, x, f.stored_bit_count), sp, m, 256));
+            StorePixel(
+                d, x, f.stored_bit_count,
+                m == 255 ? sp : MixChannels(f, LoadPixel(d, x, f.stored_bit_count), sp, m, 256));
         }
     }
 }
@@ -112,7 +117,8 @@ uint32_t NativeColour(const TDIBSurface& s, int32_t rgb) {
     int64_t best_d = INT64_MAX;
     for (int i = 0; i < s.PaletteSize(); ++i) {
         const uint32_t e = s.Palette()[size_t(i)];
-        const int64_t dr = int64_t((e >> 16) & 0xFF) - (rgb & 0xFF), dg = int64_t((e >> 8) & 0xFF) - ((rgb >> 8) & 0xFF),
+        const int64_t dr = int64_t((e >> 16) & 0xFF) - (rgb & 0xFF),
+                      dg = int64_t((e >> 8) & 0xFF) - ((rgb >> 8) & 0xFF),
                       db = int64_t(e & 0xFF) - ((rgb >> 16) & 0xFF);
         const int64_t dist = dr * dr + dg * dg + db * db;
         if (dist < best_d) best_d = dist, best = i;
@@ -120,7 +126,8 @@ uint32_t NativeColour(const TDIBSurface& s, int32_t rgb) {
     return uint32_t(best);
 }
 
-void ComposeFrame(TVuskFrame& frame, int32_t background_rgb, bool first_layer_opaque) {
+void ComposeFrame(TVuskFrame& frame, int32_t background_rgb, bool first_layer_opaque,
+                  bool take_first) {
     TDIBSurface& pic = frame.picture;
     // The background shows only where the first visible layer does not
     // cover the frame whole.
@@ -136,13 +143,26 @@ void ComposeFrame(TVuskFrame& frame, int32_t background_rgb, bool first_layer_op
     if (!covered) FillWith(pic, NativeColour(pic, background_rgb));
     bool first = true;
     for (size_t i = 0; i < frame.layers.size(); ++i) {
-        const TVuskLayer& l = *frame.layers[i];
+        TVuskLayer& l = *frame.layers[i];
         if (!l.visible) continue;
         const bool alpha = l.alpha && l.alpha_flag;
+        const bool whole =
+            (l.transparent_color == -1 || (first && first_layer_opaque)) && l.opacity == 255;
+        if (first && take_first && covered && whole && !(alpha && i > 0) &&
+            l.picture.ByteSize() == pic.ByteSize()) {
+            // The frame is this layer: its planes move rather than copy.
+            std::swap(pic, l.picture);
+            if (alpha) frame.alpha = std::move(*l.alpha), l.alpha.reset();
+            first = false;
+            continue;
+        }
         if (alpha && first) frame.alpha = *l.alpha;
-        if (alpha && i > 0) DrawAlphaPlane(pic, l.picture, *l.alpha);
-        else if ((l.transparent_color == -1 || (first && first_layer_opaque)) && l.opacity == 255) CopyLayer(pic, l.picture);
-        else DrawOpacity(pic, l.picture, l.opacity, l.transparent_color);
+        if (alpha && i > 0)
+            DrawAlphaPlane(pic, l.picture, *l.alpha);
+        else if (whole)
+            CopyLayer(pic, l.picture);
+        else
+            DrawOpacity(pic, l.picture, l.opacity, l.transparent_color);
         first = false;
     }
 }
@@ -154,7 +174,8 @@ TDIBSurface AlphaFromKey(const TDIBSurface& pic, int32_t key) {
     const uint32_t bits = ValueBits(pic);
     for (int32_t y = 0; y < pic.Height(); ++y)
         for (int32_t x = 0; x < pic.Width(); ++x)
-            a.Row(y)[x] = key != -1 && (pic.GetPixel(x, y) & bits) == (uint32_t(key) & bits) ? 0 : 255;
+            a.Row(y)[x] =
+                key != -1 && (pic.GetPixel(x, y) & bits) == (uint32_t(key) & bits) ? 0 : 255;
     return a;
 }
 
@@ -165,7 +186,9 @@ void MakeAlphaFromTransparent(TVuskFrame& frame, bool layers_too) {
     if (!layers_too) return;
     for (auto& l : frame.layers)
         if (!l->alpha)
-            l->alpha = AlphaFromKey(l->picture, l->transparent_color != -1 ? l->transparent_color : frame.transparent_color);
+            l->alpha =
+                AlphaFromKey(l->picture, l->transparent_color != -1 ? l->transparent_color
+                                                                    : frame.transparent_color);
 }
 
 void ConvertFrameTo24(TVuskFrame& frame, bool layers_too) {
@@ -180,7 +203,8 @@ void ConvertFrameTo24(TVuskFrame& frame, bool layers_too) {
                     break;
                 }
     pic = ConvertTo24(pic);
-    if (kx >= 0) frame.transparent_color = int32_t(pic.GetPixel(kx, ky));
+    if (kx >= 0)
+        frame.transparent_color = int32_t(pic.GetPixel(kx, ky));
     else if (frame.transparent_color != -1)
         frame.transparent_color = ColorToPixel(pic.Format(), frame.transparent_rgb);
     if (!layers_too) return;
@@ -189,8 +213,8 @@ void ConvertFrameTo24(TVuskFrame& frame, bool layers_too) {
         const TDIBSurface before = l->picture;
         l->picture = ConvertTo24(before);
         if (l->transparent_color != -1) {
-            const int32_t rgb = PixelToColor(before.Format(), uint32_t(l->transparent_color), before.Palette().data(),
-                                             before.PaletteSize());
+            const int32_t rgb = PixelToColor(before.Format(), uint32_t(l->transparent_color),
+                                             before.Palette().data(), before.PaletteSize());
             l->transparent_color = ColorToPixel(l->picture.Format(), rgb);
         }
     }
@@ -201,7 +225,8 @@ void ReduceFrameColours(TVuskFrame& frame, int target_bits, bool layers_too) {
     // only exact colours say what is drawn. With an alpha plane, the plane
     // says it.
     if (frame.alpha || frame.transparent_color == -1)
-        frame.transparent_color = ReduceColours(frame.picture, target_bits, frame.transparent_color);
+        frame.transparent_color =
+            ReduceColours(frame.picture, target_bits, frame.transparent_color);
     if (!layers_too) return;
     for (auto& l : frame.layers)
         if (l->alpha || l->transparent_color == -1)
@@ -216,7 +241,8 @@ std::optional<TRect> TrimToOpaqueBounds(TVuskFrame& frame) {
         for (int32_t x = 0; x < pic.Width(); ++x) {
             const bool visible = frame.alpha ? frame.alpha->Row(y)[x] > 0
                                              : frame.transparent_color == -1 ||
-                                                   (pic.GetPixel(x, y) & bits) != (uint32_t(frame.transparent_color) & bits);
+                                                   (pic.GetPixel(x, y) & bits) !=
+                                                       (uint32_t(frame.transparent_color) & bits);
             if (!visible) continue;
             box.left = std::min(box.left, x), box.top = std::min(box.top, y);
             box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);

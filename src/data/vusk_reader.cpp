@@ -56,16 +56,19 @@ TVuskFrame& TVuskFrameList::AddFrame() {
     return *frames_.back();
 }
 
-void TVuskFrameList::LoadFromStream(TStream& stream, const std::string& name, const VuskLoadOptions& options) {
+void TVuskFrameList::LoadFromStream(TStream& stream, const std::string& name,
+                                    const VuskLoadOptions& options) {
     const int64_t size = stream.Size() - stream.Seek(0, SeekOrigin::Current);
-    if (size < 0 || uint64_t(size) > kMaxSurfaceBytes) throw FormatError(name + ": layered image too large");
+    if (size < 0 || uint64_t(size) > kMaxSurfaceBytes)
+        throw FormatError(name + ": layered image too large");
     std::string bytes(size_t(size), '\0');
-    if (stream.Read(bytes.data(), size) != size) throw FormatError(name + ": truncated layered image");
+    if (stream.Read(bytes.data(), size) != size)
+        throw FormatError(name + ": truncated layered image");
     LoadFromBytes(bytes.data(), bytes.size(), name, options);
 }
 
 class VuskReader {
-public:
+  public:
     VuskReader(TVuskFrameList& list, ByteReader& r, const VuskLoadOptions& options)
         : list_(list), r_(r), options_(options) {}
 
@@ -79,7 +82,7 @@ public:
         }
     }
 
-private:
+  private:
     void ReadHeader() {
         const uint8_t* p = r_.Here();
         if (r_.Remaining() >= 4 && std::memcmp(p, "Vusk", 4) == 0) {
@@ -140,7 +143,8 @@ private:
         r_.I32();
         const int32_t layer_count = r_.I32();
         const int32_t w = r_.I32(), h = r_.I32(), bits = r_.I32();
-        if (!IsValidBitCount(bits)) r_.Fail("frame bit count " + std::to_string(bits) + " is not a pixel format");
+        if (!IsValidBitCount(bits))
+            r_.Fail("frame bit count " + std::to_string(bits) + " is not a pixel format");
         if (w < 0 || h < 0) r_.Fail("negative frame size");
         if (w > 0 && h > 0) CheckPictureSize(w, h, r_.Source());
         const size_t layers = r_.Count(layer_count, 25, "layer count");
@@ -155,11 +159,14 @@ private:
             f.regions1 = ReadRegions();
             f.regions2 = ReadRegions();
         }
-        ComposeFrame(f, list_.BackgroundColor, list_.FirstLayerOpaque);
+        ComposeFrame(f, list_.BackgroundColor, list_.FirstLayerOpaque,
+                     options_.frames_only && !Blocked());
         if (options_.convert) {
             if (f.transparent_color != -1) MakeAlphaFromTransparent(f, false);
-            if (list_.TargetBitCount > 0) ReduceFrameColours(f, list_.TargetBitCount, options_.keep_layer_palettes);
-            else if (f.picture.BitCount() <= 8) ConvertFrameTo24(f, options_.keep_layer_palettes);
+            if (list_.TargetBitCount > 0)
+                ReduceFrameColours(f, list_.TargetBitCount, options_.keep_layer_palettes);
+            else if (f.picture.BitCount() <= 8)
+                ConvertFrameTo24(f, options_.keep_layer_palettes);
         }
         list_.frames_.push_back(std::move(frame));
     }
@@ -187,7 +194,8 @@ private:
         l.opacity = r_.I32();
         if (Version() >= 101) l.alpha_flag = r_.U8() != 0;
         l.name = r_.Str();
-        l.picture.SetSize(f.picture.Width(), f.picture.Height(), f.picture.BitCount());
+        // The planes' bytes are all written or cleared by DecodePlane.
+        l.picture.SetSizeForOverwrite(f.picture.Width(), f.picture.Height(), f.picture.BitCount());
         l.picture.Palette() = f.picture.Palette();
         const size_t colour_size = r_.Count(r_.I32(), 1, "colour plane size");
         const uint8_t* colour = r_.Here();
@@ -198,7 +206,8 @@ private:
             if (alpha_size > 0) {
                 const uint8_t* a = r_.Here();
                 r_.Skip(alpha_size);
-                l.alpha.emplace(f.picture.Width(), f.picture.Height(), 8);
+                l.alpha.emplace();
+                l.alpha->SetSizeForOverwrite(f.picture.Width(), f.picture.Height(), 8);
                 DecodePlane(a, alpha_size, true, frame_index, *l.alpha);
             }
         }
@@ -206,89 +215,124 @@ private:
         return layer;
     }
 
-    // zlib data inflated completely, but never beyond `limit` bytes.
-    std::string Inflate(const uint8_t* data, size_t size, uint64_t limit) {
+    // zlib data inflated into out[0, capacity): returns how many bytes it
+    // made. Data that would go beyond the capacity is refused rather than
+    // cut, and a stream that stops before its end is damaged.
+    size_t InflateInto(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) {
         z_stream z{};
         if (inflateInit(&z) != Z_OK) r_.Fail("zlib unavailable");
-        std::string out;
+        struct End {
+            z_stream& z;
+            ~End() { inflateEnd(&z); }
+        } end{z};
         z.next_in = const_cast<Bytef*>(data);
         z.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
-        char buf[65536];
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            rc = inflate(&z, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END) {
-                inflateEnd(&z);
-                r_.Fail("damaged zlib plane");
-            }
-            out.append(buf, sizeof buf - z.avail_out);
-            if (out.size() > limit) {
-                inflateEnd(&z);
-                r_.Fail("plane larger than its picture");
-            }
-            if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
-                inflateEnd(&z);
+        size_t made = 0;
+        for (;;) {
+            // zlib counts in 32 bits: a large plane goes in slices.
+            z.next_out = out + made;
+            z.avail_out = uInt(std::min<size_t>(capacity - made, UINT32_MAX));
+            const uInt offered = z.avail_out;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            made += offered - z.avail_out;
+            if (rc == Z_STREAM_END) return made;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) r_.Fail("damaged zlib plane");
+            if (made == capacity) {
+                // Full: the stream may still only have its end to give.
+                uint8_t extra;
+                z.next_out = &extra;
+                z.avail_out = 1;
+                const int last = inflate(&z, Z_NO_FLUSH);
+                if (last == Z_STREAM_END && z.avail_out == 1) return made;
+                if (last != Z_OK && last != Z_BUF_ERROR && last != Z_STREAM_END)
+                    r_.Fail("damaged zlib plane");
+                if (z.avail_out == 0) r_.Fail("plane larger than its picture");
                 r_.Fail("truncated zlib plane");
             }
-        } while (rc != Z_STREAM_END);
-        inflateEnd(&z);
-        return out;
+            if (z.avail_in == 0 || rc == Z_BUF_ERROR) r_.Fail("truncated zlib plane");
+        }
     }
 
-    void DecodePlane(const uint8_t* data, size_t size, bool is_alpha, int frame_index, TDIBSurface& target) {
+    // Decodes a plane onto a target of the frame's size whose bytes are not
+    // set yet: every byte ends written or cleared.
+    void DecodePlane(const uint8_t* data, size_t size, bool is_alpha, int frame_index,
+                     TDIBSurface& target) {
         const int kind = Version() >= 103 ? list_.compression_ : kVuskZlib;
-        if (kind == kVuskJpeg && !is_alpha) return DecodeJpegPlane(data, size, target);
         if (target.IsEmpty()) return;
         const int bits = target.Format().stored_bit_count;
         const uint64_t rows_bytes = uint64_t(target.RowSize()) * uint64_t(target.Height());
         uint64_t limit = rows_bytes;
         if (Blocked()) {
             const uint64_t n = BlockCols(target) * BlockRows(target);
-            limit = n * 8 + (uint64_t(target.Width()) * bits / 8 + uint64_t(BlockCols(target))) * target.Height();
+            limit = n * 8 + (uint64_t(target.Width()) * bits / 8 + uint64_t(BlockCols(target))) *
+                                target.Height();
         }
-        std::string inflated;
+        const std::string source = r_.Source() + (is_alpha ? " alpha plane" : " colour plane");
+        // Rows in their own order inflate straight into the picture.
+        const bool blocked = Blocked() && !(is_alpha && kind == kVuskJpeg);
+        const bool jpeg = kind == kVuskJpeg && !is_alpha;
+        if (kind != kVuskRaw && !jpeg && !blocked && !RowsPermuted(kind)) {
+            if (InflateInto(data, size, target.Bits(), rows_bytes) < rows_bytes)
+                ByteReader(data, 0, source).Fail("fewer rows than the picture has");
+            return;
+        }
+        std::memset(target.Bits(), 0, target.ByteSize());
+        if (jpeg) return DecodeJpegPlane(data, size, target);
+        std::unique_ptr<uint8_t[]> inflated;
         const uint8_t* p = data;
         size_t n = size;
         if (kind != kVuskRaw) {
-            inflated = Inflate(data, size, limit);
-            p = reinterpret_cast<const uint8_t*>(inflated.data());
-            n = inflated.size();
+            inflated = std::make_unique_for_overwrite<uint8_t[]>(size_t(limit));
+            n = InflateInto(data, size, inflated.get(), size_t(limit));
+            p = inflated.get();
         }
-        ByteReader plane(p, n, r_.Source() + (is_alpha ? " alpha plane" : " colour plane"));
-        if (Blocked() && !(is_alpha && kind == kVuskJpeg)) DecodeBlocks(plane, is_alpha, frame_index, target);
-        else DecodeRows(plane, kind, target);
+        ByteReader plane(p, n, source);
+        if (blocked)
+            DecodeBlocks(plane, is_alpha, frame_index, target);
+        else
+            DecodeRows(plane, kind, target);
+    }
+
+    bool RowsPermuted(int kind) const {
+        return Version() >= 103 && list_.protected_ && kind != kVuskJpeg;
     }
 
     void DecodeRows(ByteReader& plane, int kind, TDIBSurface& target) {
         const size_t row = target.RowSize();
         const uint32_t h = uint32_t(target.Height());
         if (uint64_t(row) * h > plane.Remaining()) plane.Fail("fewer rows than the picture has");
-        const bool permuted = Version() >= 103 && list_.protected_ && kind != kVuskJpeg;
-        const std::vector<uint32_t> order = VuskPermutation(h, permuted ? uint32_t(list_.ident_) : 0);
-        for (uint32_t i = 0; i < h; ++i) std::memcpy(target.Row(int32_t(order[i])), plane.Here() + size_t(i) * row, row);
+        const std::vector<uint32_t> order =
+            VuskPermutation(h, RowsPermuted(kind) ? uint32_t(list_.ident_) : 0);
+        for (uint32_t i = 0; i < h; ++i)
+            std::memcpy(target.Row(int32_t(order[i])), plane.Here() + size_t(i) * row, row);
     }
 
-    uint64_t BlockCols(const TDIBSurface& t) const { return (uint64_t(t.Width()) + list_.block_w_ - 1) / list_.block_w_; }
-    uint64_t BlockRows(const TDIBSurface& t) const { return (uint64_t(t.Height()) + list_.block_h_ - 1) / list_.block_h_; }
+    uint64_t BlockCols(const TDIBSurface& t) const {
+        return (uint64_t(t.Width()) + list_.block_w_ - 1) / list_.block_w_;
+    }
+    uint64_t BlockRows(const TDIBSurface& t) const {
+        return (uint64_t(t.Height()) + list_.block_h_ - 1) / list_.block_h_;
+    }
 
     void DecodeBlocks(ByteReader& plane, bool is_alpha, int frame_index, TDIBSurface& target) {
         const int bits = target.Format().stored_bit_count;
         const int64_t bw = list_.block_w_, bh = list_.block_h_;
-        if (bits < 8 && (bw * bits) % 8 != 0) plane.Fail("blocks not byte-aligned for this bit count");
+        if (bits < 8 && (bw * bits) % 8 != 0)
+            plane.Fail("blocks not byte-aligned for this bit count");
         const uint64_t cols = BlockCols(target), rows = BlockRows(target);
         const size_t n = plane.Count(int64_t(cols * rows), 8, "block table");
         std::vector<std::pair<int32_t, int32_t>> table(n);
         const std::vector<uint32_t> order =
-            list_.protected_ ? VuskPermutation(uint32_t(n), uint32_t(list_.ident_)) : VuskPermutation(uint32_t(n), 0);
+            list_.protected_ ? VuskPermutation(uint32_t(n), uint32_t(list_.ident_))
+                             : VuskPermutation(uint32_t(n), 0);
         for (size_t i = 0; i < n; ++i) {
             const int32_t kind = plane.I32(), value = plane.I32();
             table[order[i]] = {kind, value};
         }
         for (size_t b = 0; b < n; ++b) {
             const int64_t x0 = int64_t(b % cols) * bw, y0 = int64_t(b / cols) * bh;
-            const int64_t w = std::min<int64_t>(bw, target.Width() - x0), h = std::min<int64_t>(bh, target.Height() - y0);
+            const int64_t w = std::min<int64_t>(bw, target.Width() - x0),
+                          h = std::min<int64_t>(bh, target.Height() - y0);
             const size_t row_bytes = size_t((w * bits + 7) / 8);
             const size_t x_byte = size_t(x0 * bits / 8);
             const auto [kind, value] = table[b];
@@ -299,17 +343,21 @@ private:
                     std::memcpy(target.Row(int32_t(y0 + y)) + x_byte, s, row_bytes);
                 }
             } else if (kind == -2) {
-                if (value < 0 || size_t(value) >= b) plane.Fail("block copies a block that is not earlier");
-                const int64_t sx = int64_t(uint64_t(value) % cols) * bw, sy = int64_t(uint64_t(value) / cols) * bh;
+                if (value < 0 || size_t(value) >= b)
+                    plane.Fail("block copies a block that is not earlier");
+                const int64_t sx = int64_t(uint64_t(value) % cols) * bw,
+                              sy = int64_t(uint64_t(value) / cols) * bh;
                 CopyArea(target, sx, sy, target, x0, y0, w, h, bits, plane);
             } else if (kind >= 0) {
                 // Only frames read before this one can be copied from.
                 if (kind >= frame_index) throw Error("Error:TVuskFrameList.GetFrame");
                 const TVuskFrame& other = list_.GetFrame(kind);
-                if (value < 0 || size_t(value) >= other.layers.size()) throw Error("Error:TVuskFrameList.GetFrame");
+                if (value < 0 || size_t(value) >= other.layers.size())
+                    throw Error("Error:TVuskFrameList.GetFrame");
                 const TVuskLayer& l = *other.layers[size_t(value)];
                 const TDIBSurface* src = is_alpha ? (l.alpha ? &*l.alpha : nullptr) : &l.picture;
-                if (!src || src->Format().stored_bit_count != bits) plane.Fail("block copies a plane of another kind");
+                if (!src || src->Format().stored_bit_count != bits)
+                    plane.Fail("block copies a plane of another kind");
                 CopyArea(*src, x0, y0, target, x0, y0, w, h, bits, plane);
             } else {
                 plane.Fail("unknown block kind " + std::to_string(kind));
@@ -319,14 +367,16 @@ private:
 
     // Copies a w × h pixel area between planes of the same format, checked
     // against both.
-    static void CopyArea(const TDIBSurface& src, int64_t sx, int64_t sy, TDIBSurface& dst, int64_t dx, int64_t dy,
-                         int64_t w, int64_t h, int bits, ByteReader& plane) {
-        if (sx + w > src.Width() || sy + h > src.Height() || dx + w > dst.Width() || dy + h > dst.Height())
+    static void CopyArea(const TDIBSurface& src, int64_t sx, int64_t sy, TDIBSurface& dst,
+                         int64_t dx, int64_t dy, int64_t w, int64_t h, int bits,
+                         ByteReader& plane) {
+        if (sx + w > src.Width() || sy + h > src.Height() || dx + w > dst.Width() ||
+            dy + h > dst.Height())
             plane.Fail("block copy outside its plane");
         const size_t bytes = size_t((w * bits + 7) / 8);
         for (int64_t y = 0; y < h; ++y)
-            std::memmove(dst.Row(int32_t(dy + y)) + size_t(dx * bits / 8), src.Row(int32_t(sy + y)) + size_t(sx * bits / 8),
-                         bytes);
+            std::memmove(dst.Row(int32_t(dy + y)) + size_t(dx * bits / 8),
+                         src.Row(int32_t(sy + y)) + size_t(sx * bits / 8), bytes);
     }
 
     void DecodeJpegPlane(const uint8_t* data, size_t size, TDIBSurface& target) {
@@ -339,7 +389,8 @@ private:
         for (int32_t y = 0; y < target.Height(); ++y) {
             const uint8_t* s = pic.pixels.Row(y);
             for (int32_t x = 0; x < target.Width(); ++x) {
-                const int32_t rgb = int32_t(s[3 * x + 2]) | int32_t(s[3 * x + 1]) << 8 | int32_t(s[3 * x]) << 16;
+                const int32_t rgb =
+                    int32_t(s[3 * x + 2]) | int32_t(s[3 * x + 1]) << 8 | int32_t(s[3 * x]) << 16;
                 target.SetPixel(x, y, uint32_t(ColorToPixel(f, rgb)));
             }
         }

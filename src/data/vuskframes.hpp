@@ -23,20 +23,20 @@ struct TVuskLayer {
     bool visible = true;
     int32_t transparent_color = -1;  // native value or palette index; −1 none
     int32_t opacity = 255;
-    bool alpha_flag = false;         // the alpha plane is in use
+    bool alpha_flag = false;  // the alpha plane is in use
     TDIBSurface picture;
     std::optional<TDIBSurface> alpha;
 };
 
 class TVuskFrame {
-public:
+  public:
     std::string name;
-    int32_t transparent_color = -1;      // as stored: native value or palette index
-    int32_t transparent_rgb = -1;        // 0x00BBGGRR, derived after loading
+    int32_t transparent_color = -1;  // as stored: native value or palette index
+    int32_t transparent_rgb = -1;    // 0x00BBGGRR, derived after loading
     int32_t display_time = 100;
-    uint8_t flags = 0;                   // preserved, not interpreted
-    TDIBSurface picture;                 // the composed frame
-    std::optional<TDIBSurface> alpha;    // 8 bits, same size
+    uint8_t flags = 0;                 // preserved, not interpreted
+    TDIBSurface picture;               // the composed frame
+    std::optional<TDIBSurface> alpha;  // 8 bits, same size
     RegionList regions1, regions2;
     std::vector<std::unique_ptr<TVuskLayer>> layers;  // bottom first
 };
@@ -49,6 +49,10 @@ struct VuskLoadOptions {
     // Alpha from the transparent colour, then palette frames to 24 bits, or,
     // with a TargetBitCount, colours reduced for that screen.
     bool convert = false;
+    // Only the composed frames are wanted: a first layer that covers its
+    // frame is moved into it rather than copied, leaving that layer empty
+    // (never for blocked files, whose later frames copy from earlier layers).
+    bool frames_only = false;
 };
 
 struct VuskSaveOptions {
@@ -59,14 +63,14 @@ struct VuskSaveOptions {
 };
 
 class TVuskFrameList {
-public:
+  public:
     explicit TVuskFrameList(int32_t identification_code = 0) : ident_(identification_code) {}
 
     // ---- what the file said
     int32_t Version() const { return version_; }  // from the signature, 0 without one
     int32_t ContentsVersion() const { return contents_version_; }
-    int32_t BackgroundColor = 0;      // 0x00BBGGRR, fills each frame first
-    bool FirstLayerOpaque = false;    // the first visible layer ignores its transparent colour
+    int32_t BackgroundColor = 0;    // 0x00BBGGRR, fills each frame first
+    bool FirstLayerOpaque = false;  // the first visible layer ignores its transparent colour
     // The bit count of the screen the frames are for, 0 for none: when set,
     // loading with `convert` fits the frames' colours to it (ReduceFrameColours)
     // instead of making palette frames 24 bits.
@@ -86,14 +90,16 @@ public:
     void Clear() { frames_.clear(); }
 
     // ---- reading and writing
-    void LoadFromBytes(const void* data, size_t size, const std::string& name, const VuskLoadOptions& options = {});
-    void LoadFromStream(TStream& stream, const std::string& name, const VuskLoadOptions& options = {});
+    void LoadFromBytes(const void* data, size_t size, const std::string& name,
+                       const VuskLoadOptions& options = {});
+    void LoadFromStream(TStream& stream, const std::string& name,
+                        const VuskLoadOptions& options = {});
     std::string SaveToBytes(const VuskSaveOptions& options = {}) const;
     void SaveToStream(TStream& stream, const VuskSaveOptions& options = {}) const;
     // Through a temporary file in the same folder, renamed over the old one.
     void SaveToFile(const std::string& path, const VuskSaveOptions& options = {}) const;
 
-private:
+  private:
     friend class VuskReader;
     int32_t ident_;
     int32_t version_ = 0;
@@ -112,7 +118,9 @@ std::vector<uint32_t> VuskPermutation(uint32_t n, uint32_t seed);
 
 // Composition of a frame from its layers (called by the reader), and the
 // conversions the image cache asks for.
-void ComposeFrame(TVuskFrame& frame, int32_t background_rgb, bool first_layer_opaque);
+// With `take_first`, a first layer copied whole is moved into the frame.
+void ComposeFrame(TVuskFrame& frame, int32_t background_rgb, bool first_layer_opaque,
+                  bool take_first = false);
 // An alpha plane 255 everywhere but 0 where the frame equals its transparent
 // colour (frames that already have one are left alone); with layers too, each
 // with its own transparent colour or the frame's.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "graphics/pixel_format.hpp"
@@ -22,8 +23,20 @@ struct AlignedAllocator {
     AlignedAllocator() = default;
     template <class U>
     AlignedAllocator(const AlignedAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(kPixelAlignment))); }
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(kPixelAlignment)));
+    }
     void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(kPixelAlignment)); }
+    // Growing without a value leaves the new bytes unwritten: a decoder that
+    // writes every byte then pays for no clearing pass.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const AlignedAllocator<U>&) const {
         return true;
@@ -36,13 +49,16 @@ inline constexpr int32_t kMaxSurfaceSide = 16384;
 inline constexpr uint64_t kMaxSurfaceBytes = uint64_t(512) << 20;
 
 class TDIBSurface {
-public:
+  public:
     TDIBSurface() = default;
     TDIBSurface(int32_t width, int32_t height, int bit_count) { SetSize(width, height, bit_count); }
 
     // Reallocates (contents zero). Throws for an unknown bit count, a negative
     // size or a size beyond the caps.
     void SetSize(int32_t width, int32_t height, int bit_count);
+    // Reallocates leaving the bytes unset, for a caller that writes every
+    // byte of every row (padding included) before anything reads them.
+    void SetSizeForOverwrite(int32_t width, int32_t height, int bit_count);
     // Changes the pixel format keeping the size; contents zero.
     void SetBitCount(int bit_count) { SetSize(width_, height_, bit_count); }
 
@@ -68,7 +84,9 @@ public:
     const std::array<uint32_t, 256>& Palette() const { return palette_; }
     int PaletteSize() const { return format_.bit_count <= 8 ? (1 << format_.bit_count) : 0; }
 
-private:
+  private:
+    void Reshape(int32_t width, int32_t height, int bit_count, bool clear);
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     PixelFormat format_ = FormatForBitCount(32);

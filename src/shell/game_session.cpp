@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "data/cursor_file.hpp"
 #include "platform/freetype_fonts.hpp"
+#include "platform/memory.hpp"
 #include "platform/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
@@ -89,6 +90,7 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     images_->SetBitCount(screen_->SurfaceBitCount());
     images_->trace = [this](const std::string& line) { Trace(line); };
     if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
+    platform::KeepFreedPictureMemory(size_t(64) << 20);
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);

@@ -36,11 +36,12 @@ void ExpectSameSurface(const TDIBSurface& a, const TDIBSurface& b, const std::st
     ASSERT_EQ(a.Height(), b.Height()) << what;
     ASSERT_EQ(a.BitCount(), b.BitCount()) << what;
     for (int32_t y = 0; y < a.Height(); ++y)
-        for (int32_t x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << what << " " << x << "," << y;
+        for (int32_t x = 0; x < a.Width(); ++x)
+            ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << what << " " << x << "," << y;
 }
 
-TVuskFrameList RoundTrip(const TVuskFrameList& list, const VuskSaveOptions& save, int32_t read_ident,
-                         std::string* bytes_out = nullptr) {
+TVuskFrameList RoundTrip(const TVuskFrameList& list, const VuskSaveOptions& save,
+                         int32_t read_ident, std::string* bytes_out = nullptr) {
     const std::string bytes = list.SaveToBytes(save);
     if (bytes_out) *bytes_out = bytes;
     TVuskFrameList back(read_ident);
@@ -54,7 +55,8 @@ TEST(VuskPermutation, MatchesTheGeneratorAndTheExamples) {
     EXPECT_EQ(VuskPermutation(3, 0), (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(VuskPermutation(3, 1), (std::vector<uint32_t>{1, 0, 2}));
     for (uint32_t seed : {1u, 7u, 0x12345678u, 0xFFFFFFFFu})
-        for (uint32_t n : {0u, 1u, 2u, 5u, 64u, 200u}) EXPECT_EQ(VuskPermutation(n, seed), NaivePermutation(n, seed));
+        for (uint32_t n : {0u, 1u, 2u, 5u, 64u, 200u})
+            EXPECT_EQ(VuskPermutation(n, seed), NaivePermutation(n, seed));
     std::vector<uint32_t> big = VuskPermutation(100000, 99);
     std::sort(big.begin(), big.end());
     for (uint32_t i = 0; i < big.size(); ++i) ASSERT_EQ(big[i], i);
@@ -106,7 +108,8 @@ TEST_P(VuskRoundTrip, KeepsFramesLayersAndFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VuskRoundTrip,
-                         ::testing::Combine(::testing::Values(int(kVuskZlib), int(kVuskRaw), int(kVuskJpeg)),
+                         ::testing::Combine(::testing::Values(int(kVuskZlib), int(kVuskRaw),
+                                                              int(kVuskJpeg)),
                                             ::testing::Values(32, 24, 16, 15)));
 
 TEST(Vusk, ProtectionOrdersRowsByTheCode) {
@@ -116,14 +119,17 @@ TEST(Vusk, ProtectionOrdersRowsByTheCode) {
     const TVuskFrameList same = RoundTrip(list, {}, 0x1234567, &bytes);
     EXPECT_TRUE(same.Protected());
     EXPECT_EQ(same.Compression(), kVuskRaw);  // protected planes are stored raw
-    ExpectSameSurface(same.GetFrame(0).layers[0]->picture, list.GetFrame(0).layers[0]->picture, "layer 0");
-    ExpectSameSurface(same.GetFrame(1).layers[0]->picture, list.GetFrame(1).layers[0]->picture, "layer");
+    ExpectSameSurface(same.GetFrame(0).layers[0]->picture, list.GetFrame(0).layers[0]->picture,
+                      "layer 0");
+    ExpectSameSurface(same.GetFrame(1).layers[0]->picture, list.GetFrame(1).layers[0]->picture,
+                      "layer");
     // A wrong code puts rows in the wrong places but is no error.
     TVuskFrameList wrong(99);
     ASSERT_NO_THROW(wrong.LoadFromBytes(bytes.data(), bytes.size(), "p.vkx"));
     bool differs = false;
     for (int32_t y = 0; y < 24; ++y)
-        differs |= wrong.GetFrame(0).layers[0]->picture.GetPixel(3, y) != list.GetFrame(0).layers[0]->picture.GetPixel(3, y);
+        differs |= wrong.GetFrame(0).layers[0]->picture.GetPixel(3, y) !=
+                   list.GetFrame(0).layers[0]->picture.GetPixel(3, y);
     EXPECT_TRUE(differs);
     TVuskFrameList none(0);
     ASSERT_NO_THROW(none.LoadFromBytes(bytes.data(), bytes.size(), "p.vkx"));
@@ -280,4 +286,85 @@ TEST(Vusk, EmptyFramesLoad) {
             ASSERT_EQ(back.Count(), 1);
             EXPECT_EQ(back.GetFrame(0).picture.ByteSize(), 0u);
         }
+}
+
+// A zlib plane inflates to exactly its picture's rows: more is refused rather
+// than cut, fewer or a cut stream is damage; each is named with the file.
+TEST(Vusk, ZlibPlanesFillTheirPictureExactly) {
+    TVuskFrameList list;
+    TVuskFrame& f = list.AddFrame();
+    f.picture.SetSize(4, 3, 24);
+    TVuskLayer& l = AddLayer(f, "only");
+    PaintGradient(l.picture, 5);
+    const std::string bytes = list.SaveToBytes();
+    const std::string raw = RowsOf(l.picture);
+    const std::string plane = Zlib(raw);
+    const size_t at = bytes.find(plane);
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        const char* what;
+        std::string stream;
+        const char* fault;  // null: loads
+    };
+    const std::string row = raw.substr(0, l.picture.RowSize());
+    const Case cases[] = {
+        {"exact", plane, nullptr},
+        {"one row more", Zlib(raw + row), "plane larger than its picture"},
+        {"one byte more", Zlib(raw + "x"), "plane larger than its picture"},
+        {"one row fewer", Zlib(raw.substr(0, raw.size() - row.size())),
+         "fewer rows than the picture has"},
+        {"nothing", Zlib(""), "fewer rows than the picture has"},
+        {"stream cut", plane.substr(0, plane.size() - 5), "truncated zlib plane"},
+        {"not zlib", std::string(plane.size(), 'Z'), "damaged zlib plane"},
+    };
+    for (const Case& c : cases) {
+        std::string changed = bytes.substr(0, at - 4);
+        PutI32(changed, int32_t(c.stream.size()));
+        changed += c.stream + bytes.substr(at + plane.size());
+        TVuskFrameList back;
+        if (!c.fault) {
+            back.LoadFromBytes(changed.data(), changed.size(), "plane.vkx");
+            ExpectSameSurface(back.GetFrame(0).picture, l.picture, c.what);
+            continue;
+        }
+        try {
+            back.LoadFromBytes(changed.data(), changed.size(), "plane.vkx");
+            ADD_FAILURE() << c.what << " loaded";
+        } catch (const FormatError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("plane.vkx"), std::string::npos) << c.what << ": " << m;
+            EXPECT_NE(m.find(c.fault), std::string::npos) << c.what << ": " << m;
+        }
+    }
+}
+
+// Asking for the composed frames only moves a covering first layer into its
+// frame instead of copying it: the frames come out the same either way.
+TEST(Vusk, FramesOnlyComposesTheSameFrames) {
+    TVuskFrameList single;
+    TVuskFrame& f = single.AddFrame();
+    f.picture.SetSize(16, 8, 24);
+    TVuskLayer& l = AddLayer(f, "only");
+    PaintGradient(l.picture, 3);
+    l.alpha_flag = true;
+    l.alpha.emplace(16, 8, 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x) l.alpha->SetPixel(x, y, uint32_t(x * 16 + y));
+    TVuskFrameList layered;
+    BuildSample(layered, 24);
+    for (const TVuskFrameList* list : {&single, &layered}) {
+        const std::string bytes = list->SaveToBytes();
+        TVuskFrameList plain, frames;
+        plain.LoadFromBytes(bytes.data(), bytes.size(), "a.vkx");
+        VuskLoadOptions only;
+        only.frames_only = true;
+        frames.LoadFromBytes(bytes.data(), bytes.size(), "a.vkx", only);
+        ASSERT_EQ(plain.Count(), frames.Count());
+        for (int i = 0; i < plain.Count(); ++i) {
+            ExpectSameSurface(frames.GetFrame(i).picture, plain.GetFrame(i).picture, "picture");
+            ASSERT_EQ(frames.GetFrame(i).alpha.has_value(), plain.GetFrame(i).alpha.has_value());
+            if (plain.GetFrame(i).alpha)
+                ExpectSameSurface(*frames.GetFrame(i).alpha, *plain.GetFrame(i).alpha, "alpha");
+        }
+    }
 }

@@ -4,6 +4,9 @@
 #include "components/base_list.hpp"
 #include "components/box.hpp"
 #include "components/cabinet.hpp"
+#include "components/prop_motion.hpp"
+#include "components/sound.hpp"
+#include "components/timer.hpp"
 
 namespace mivo {
 
@@ -32,9 +35,9 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_MENU
     nullptr,             // LT_MES
     nullptr,             // LT_PARTICLE
-    nullptr,             // LT_TIMER
+    Make<TMivoTimer>,    // LT_TIMER
     nullptr,             // LT_VIDEO
-    nullptr,             // LT_SOUND
+    Make<TMivoSound>,    // LT_SOUND
     nullptr,             // LT_MAPIMG
     nullptr,             // LT_WAVE
     nullptr,             // LT_TILE
@@ -43,7 +46,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_GAUGE
     nullptr,             // LT_CGLABEL
     nullptr,             // LT_PREVMENU
-    nullptr,             // LT_PROPMOTION
+    Make<TMivoPropMotion>,  // LT_PROPMOTION
     Make<TMivoCabinet>,  // LT_CABINET
 };
 

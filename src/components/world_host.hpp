@@ -1,12 +1,14 @@
 #pragma once
 // What a component world needs from the running player: the frame time, the
 // mouse cursor of the window, the game-wide default cursor, the sound
-// switch, the screen's bit count and tracing. A world without a
+// switch and the media managers, the screen's bit count and tracing. A world without a
 // host (tools, tests, a cinema's own world) gets the quiet defaults.
 #include <cstdint>
 #include <string>
 
 namespace mivo {
+
+class TMediaSystem;
 
 class TWorldHost {
 public:
@@ -26,6 +28,8 @@ public:
 
     // Sound and music go on or off.
     virtual void SoundOnChanged(bool on) { (void)on; }
+    // The media managers sounds play through; null without sound.
+    virtual TMediaSystem* Media() { return nullptr; }
 
     // The bit count of the pictures of the world (the screen's).
     virtual int SurfaceBitCount() const { return 32; }

@@ -116,6 +116,9 @@ public:
         // A control lies on the current base until the block says otherwise.
         if (TMivoControl* c = made->AsControl(); c && !HasSlot(*this, 0, PR_PARENT)) c->SetParent(world.CurrentBase());
         ApplyPropertyBlock(man, *this, 0, *made);
+        // Sounds and movies start once their properties are set: faded in
+        // when they have a fade time.
+        if (Code() == cmSound || Code() == cmMovie) made->SetPlayState(made->GetDelay() != 0 ? LP_PLAYFADE : LP_PLAY);
     }
 };
 

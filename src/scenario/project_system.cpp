@@ -2,6 +2,8 @@
 // world, the call in progress, the screen, the focus and the components.
 #include "components/base_list.hpp"
 #include "graphics/screen_manager.hpp"
+#include "media/media_system.hpp"
+#include "media/midi_items.hpp"
 #include "scenario/component_functions.hpp"
 #include "scenario/project.hpp"
 #include "script/param_collection.hpp"
@@ -9,6 +11,17 @@
 #include "script/system_vars.hpp"
 
 namespace mivo {
+
+namespace {
+
+// The MIDI manager while it has its sequencer; null otherwise.
+TMidiManager* MidiOf(TMivoBaseList& world) {
+    TMediaSystem* media = world.Host().Media();
+    TMidiManager* midi = media ? media->Midi() : nullptr;
+    return midi && midi->GetPlayer() ? midi : nullptr;
+}
+
+}  // namespace
 
 void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out) {
     using namespace script;
@@ -37,6 +50,16 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
         case SV_FULLSCR: out.SetBool(ctx_.state.full_screen); break;
         case SV_ACTIVECOMPO: out.SetStr(world.Focus() ? world.Focus()->Name : std::string()); break;
         case SV_SOUNDON: out.SetBool(world.SoundOn); break;
+        case SV_MIDIPORT: {
+            TMidiManager* midi = MidiOf(world);
+            out.SetStr(midi ? midi->GetCurrentPortName() : std::string());
+            break;
+        }
+        case SV_MIDIPORTS: {
+            TMidiManager* midi = MidiOf(world);
+            out.SetStr(midi && element >= 0 && element < midi->GetPortCount() ? midi->GetPortName(element) : std::string());
+            break;
+        }
         case SV_DISPLAYMODECOUNT: out.SetInt(screen_ ? screen_->ModeCount() : 0); break;
         case SV_DISPLAYMODEINDEX: out.SetInt(screen_ ? screen_->chosen_mode : -1); break;
         case SV_PARAMCOUNT: out.SetInt(callman_ ? callman_->ArgumentCount() : 0); break;
@@ -89,6 +112,9 @@ void TProject::WriteSystem(int index, const script::TCustomParam& value) {
             break;
         }
         case SV_SOUNDON: world.SetSoundOn(value.AsBool()); break;
+        case SV_MIDIPORT:
+            if (TMidiManager* midi = MidiOf(world)) midi->SetPortName(value.AsStr());
+            break;
         case SV_DISPLAYMODEINDEX:
             if (!screen_) break;
             screen_->chosen_mode = value.AsInt();
@@ -104,6 +130,10 @@ int32_t TProject::SystemCount(int index) {
         case script::SV_KEYPUSH:
         case script::SV_KEYCLICK:
         case script::SV_KEYREPEAT: return 258;
+        case script::SV_MIDIPORTS: {
+            TMidiManager* midi = MidiOf(ctx_.world);
+            return midi ? midi->GetPortCount() : 0;
+        }
         default: return 0;
     }
 }

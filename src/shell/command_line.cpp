@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/sjis.hpp"
@@ -29,6 +30,10 @@ const char* PlayerUsage() {
            "  --fullscreen      start in full screen (Alt+Enter or F11 switch)\n"
            "  --integer-scale   scale the picture by whole multiples only\n"
            "  --renderer NAME   auto, software or accelerated\n"
+           "  --audio-out FILE  what the mixer plays, also written to a WAVE file\n"
+           "  --cd-tracks DIR   the folder of ripped CD tracks (trackNN.ogg/.flac/.wav)\n"
+           "  --soundfont FILE  the SoundFont (.sf2) of the MIDI synthesizer\n"
+           "  --trace-file FILE the interpreter's trace lines into FILE (dbglog.txt)\n"
            "  --help            this text\n"
            "  --version         the version\n";
 }
@@ -82,6 +87,14 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
             o.renderer = value();
             if (o.renderer != "auto" && o.renderer != "software" && o.renderer != "accelerated")
                 throw std::invalid_argument("--renderer is auto, software or accelerated");
+        } else if (a == "--audio-out") {
+            o.audio_out = value();
+        } else if (a == "--cd-tracks") {
+            o.cd_tracks = value();
+        } else if (a == "--soundfont") {
+            o.soundfont = value();
+        } else if (a == "--trace-file") {
+            o.trace_file = value();
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -93,6 +106,14 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
         }
     }
     return o;
+}
+
+std::string DataDirectory(const PlayerOptions& options) {
+    namespace fs = std::filesystem;
+    std::string dir = options.data.empty() ? fs::current_path().string()
+                      : fs::is_directory(options.data[0]) ? options.data[0]
+                                                          : fs::path(options.data[0]).parent_path().string();
+    return dir.empty() ? "." : dir;
 }
 
 std::string DefaultSaveFolder(const std::string& project_utf8) {

@@ -8,6 +8,8 @@
 #include "data/cursor_file.hpp"
 #include "platform/text_encoding.hpp"
 #include "shell/archive_discovery.hpp"
+#include "shell/game_settings.hpp"
+#include "shell/ini_file.hpp"
 
 namespace mivo {
 
@@ -30,8 +32,13 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : opti
     // The world exists before any scenario runs; it gets its size and
     // screen once the project has said how large the screen is.
     world_ = std::make_unique<TMivoBaseList>(static_cast<TWorldHost*>(this), nullptr, 0, 0);
+    // The trace lines go to stderr, and to a file when one is asked for.
+    if (!options.trace_file.empty()) {
+        trace_file_.reset(std::fopen(options.trace_file.c_str(), "w"));
+        if (!trace_file_) throw Error(options.trace_file + ": the trace file cannot be written");
+    }
     std::function<void(const std::string&)> trace;
-    if (options.trace) trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (Tracing()) trace = [this](const std::string& line) { Trace(line); };
     WindowRequests requests;
     requests.move_cursor = [this](int32_t x, int32_t y) {
         if (window_) window_->MoveCursor(x, y);
@@ -49,6 +56,16 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs) : opti
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);
+    // The media managers, after the project (game.ini as the game's folder
+    // or the user's settings have it).
+    const GameSettings settings = GameSettings::From(TIniFile::Load(GameSettings::FindFile(DataDirectory(options))));
+    media_ = std::make_unique<GameMedia>(options, settings, files_, [this](const std::string& line) {
+        if (Tracing())
+            Trace(line);
+        else
+            std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+    });
+    media_->System().terminating = [this] { return state.terminate; };
 }
 
 GameSession::~GameSession() {
@@ -56,6 +73,7 @@ GameSession::~GameSession() {
     // The project's exit page may still touch the world; the world goes last.
     project_.reset();
     world_.reset();
+    media_.reset();
 }
 
 void GameSession::Shutdown() {
@@ -72,8 +90,10 @@ bool GameSession::RanOut() {
 bool GameSession::WaitsForInputOnly() { return project_->CallMan().WaitsForInput() && world_->Quiet(); }
 
 bool GameSession::Step() {
-    // 1. Working files queued for deletion.
+    // 1. Working files queued for deletion; the sound of a virtual device
+    // made up to the game clock.
     files_.DeleteQueuedFiles();
+    media_->Pull(state.clock.Now());
     // 2. Input: the world turns this frame's presses and keys into events.
     world_->ProcessInput();
     // 3. The interpreter.
@@ -100,6 +120,7 @@ void GameSession::Draw(IWindow* window) {
 
 void GameSession::Trace(const std::string& line) {
     if (options_.trace) std::fprintf(stderr, "%s\n", line.c_str());
+    if (trace_file_) std::fprintf(trace_file_.get(), "%s\n", line.c_str());
 }
 
 void GameSession::ShowCursor(const std::string& file) {
@@ -190,9 +211,11 @@ void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
         case WindowEvent::Deactivated:
             if (!pauses) break;
             active = false;
+            media_->System().Deactivate();
             world_->ClearKeys();
             break;
         case WindowEvent::Activated:
+            if (!active) media_->System().Activate();
             active = true;
             if (window) state.clock.Resume(static_cast<int64_t>(window->Ticks()));
             break;

@@ -2,6 +2,7 @@
 // One run of a game: the data, the variables, the component world, the
 // project and the screen, and the frame step that moves them all, shared by
 // the window and the headless player.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "shell/command_line.hpp"
+#include "shell/game_media.hpp"
 
 namespace mivo {
 
@@ -67,7 +69,9 @@ private:
     void ShowCursor(const std::string& file) override;
     std::string DefaultCursor() const override { return vars_.CursorName; }
     int SurfaceBitCount() const override { return screen_ ? screen_->SurfaceBitCount() : 32; }
-    bool Tracing() const override { return options_.trace; }
+    void SoundOnChanged(bool on) override { media_->System().SetSoundOn(on); }
+    TMediaSystem* Media() override { return media_ ? &media_->System() : nullptr; }
+    bool Tracing() const override { return options_.trace || trace_file_; }
     void Trace(const std::string& line) override;
 
     void SetFullScreen(bool on);
@@ -81,6 +85,8 @@ private:
     std::unique_ptr<TMivoBaseList> world_;
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TScreenManager> screen_;
+    std::unique_ptr<GameMedia> media_;
+    std::unique_ptr<FILE, int (*)(FILE*)> trace_file_{nullptr, &std::fclose};
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
     std::string shown_cursor_;

@@ -1,0 +1,26 @@
+#include "platform/av_backend.hpp"
+
+#include "core/error.hpp"
+#include "media/wave_file.hpp"
+
+namespace mivo {
+
+std::unique_ptr<IPcmDecoder> TAvMediaBackend::OpenOgg(std::unique_ptr<TStream> source, bool is_ogg,
+                                                      const std::string& name) {
+    if (is_ogg) return OpenVorbis(std::move(source), name);
+    return std::make_unique<TWaveDecoder>(std::move(source), name);
+}
+
+std::unique_ptr<IPcmDecoder> TAvMediaBackend::OpenWmp(std::unique_ptr<TStream> source, const std::string& name) {
+    return OpenFfmpeg(std::move(source), name);
+}
+
+std::unique_ptr<IPcmDecoder> TAvMediaBackend::OpenTrack(std::unique_ptr<TStream> source, const std::string& name) {
+    const std::string ext = LowerExtension(name);
+    if (ext == ".ogg") return OpenVorbis(std::move(source), name);
+    if (ext == ".wav") return std::make_unique<TWaveDecoder>(std::move(source), name);
+    if (ext == ".flac") return OpenFfmpeg(std::move(source), name);
+    throw FormatError(name + ": not a kind of file a CD track is ripped to");
+}
+
+}  // namespace mivo

@@ -36,12 +36,15 @@ public:
     using Pages = std::vector<std::pair<std::string, std::string>>;
     GameHarness(const GameHarness&) = delete;
     GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "",
-                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb")
-        : GameHarness(Pages(pages), project_extra, resources, start) {}
+                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb",
+                mivo::TWorldHost* host = nullptr)
+        : GameHarness(Pages(pages), project_extra, resources, start, host) {}
     // resources: files packed as they are (name -> bytes).
+    // host: what the world asks of the player (null: the quiet defaults).
     explicit GameHarness(const Pages& pages, const std::string& project_extra = "",
                          const std::map<std::string, std::string>& resources = {},
-                         const std::string& start = "start.zsb") {
+                         const std::string& start = "start.zsb", mivo::TWorldHost* host = nullptr)
+        : world_(host, nullptr, 320, 240) {
         std::string project = "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
         dir_.Write("src/project.txt", project);
         for (const auto& [name, text] : pages) dir_.Write("src/scenario/" + name + ".src", text);
@@ -96,7 +99,7 @@ private:
     mivo::script::TParamCollection vars_;
     mivo::script::TSysFuncMan funcs_{vars_};
     RecordingDialogs dialogs_;
-    mivo::TMivoBaseList world_{nullptr, nullptr, 320, 240};
+    mivo::TMivoBaseList world_;
     mivo::TMivoBox* button_ = nullptr;
     std::unique_ptr<mivo::TProject> project_;
 };

@@ -106,10 +106,12 @@ TEST(MediaCommands, MediaPlayStartsASoundAgain) {
     ASSERT_NE(click, nullptr);
     EXPECT_TRUE(click->Finished);
     EXPECT_FALSE(click->GetPlaying());
-    g.Frames(5);
+    g.Frames(5);  // the wait ends at frame 8, MediaPlay runs in frame 9
     EXPECT_FALSE(click->Finished);
-    EXPECT_TRUE(click->GetPlaying() || click->Item->IsEnd());
-    EXPECT_EQ(click->Item->GetPosition() >= 0, true);
+    EXPECT_TRUE(click->GetPlaying());
+    EXPECT_EQ(click->GetIndex(), 0);
+    g.Frames(1);
+    EXPECT_TRUE(click->Finished);  // 10 ms once more
 }
 
 TEST(MediaCommands, PropMotionMovesAProperty) {

@@ -24,5 +24,7 @@ std::unique_ptr<IPcmDecoder> OpenFfmpeg(std::unique_ptr<TStream> source, const s
 // Ogg Vorbis of 16-bit samples (interleaved, 1 or 2 channels) at a quality
 // of -0.1 … 1; the same samples give the same bytes.
 std::string EncodeOggVorbis(const int16_t* samples, size_t frames, int channels, int rate, float quality);
+// Windows Media Audio (WMA v2 in ASF) of 16-bit samples, for test material.
+std::string EncodeWindowsMedia(const int16_t* samples, size_t frames, int channels, int rate);
 
 }  // namespace mivo

@@ -47,15 +47,15 @@ bool AsfCutShort(TStream& s) {
     if (s.Read(head, 30) != 30 || std::memcmp(head, kHeader, 16) != 0) return false;
     int64_t at = 30;
     const int64_t size = s.Size();
-    for (int n = 0; n < 64 && at + 24 <= size; ++n) {
-        uint8_t obj[40];
+    for (int n = 0; n < 64 && at + 48 <= size; ++n) {
+        uint8_t obj[48];
         s.SetPosition(at);
-        if (s.Read(obj, 40) != 40) return false;
+        if (s.Read(obj, 48) != 48) return false;
         uint64_t len = 0;
         for (int i = 0; i < 8; ++i) len |= uint64_t(obj[16 + i]) << (8 * i);
         if (std::memcmp(obj, kFileProps, 16) == 0) {
             uint64_t declared = 0;
-            for (int i = 0; i < 8; ++i) declared |= uint64_t(obj[40 - 8 + i]) << (8 * i);
+            for (int i = 0; i < 8; ++i) declared |= uint64_t(obj[40 + i]) << (8 * i);
             return declared != 0 && declared > static_cast<uint64_t>(size);
         }
         if (len < 24) return false;
@@ -121,19 +121,28 @@ public:
         const int fb = fmt_.FrameBytes();
         const int64_t target = AlignedPosition(position, size_, fb);
         if (target == pos_) return pos_;
-        // From the start, or from a key point before the target; then decode
-        // up to the exact sample.
         AVStream* st = fmt_ctx_->streams[stream_];
-        const int64_t ts = av_rescale_q(target / fb, AVRational{1, static_cast<int>(fmt_.samples_per_sec)}, st->time_base);
-        if (av_seek_frame(fmt_ctx_, stream_, target == 0 ? 0 : ts, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(fmt_ctx_, stream_, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
-        avcodec_flush_buffers(codec_);
-        pending_.clear();
-        pending_at_ = 0;
-        eof_ = false;
-        decoded_ = -1;
-        seek_target_ = target;
-        pos_ = target;
+        // Where the file's times count samples (FLAC), a far jump goes
+        // through the index and the samples before the target are dropped
+        // by their times. Elsewhere (Windows Media counts milliseconds) the
+        // exact place is found by decoding up to it: on from here when it
+        // lies ahead, from the start when it lies behind.
+        const bool exact = st->time_base.num == 1 && st->time_base.den == static_cast<int>(fmt_.samples_per_sec);
+        if (exact && std::abs(target - pos_) > 2 * static_cast<int64_t>(fmt_.avg_bytes_per_sec)) {
+            Restart(target / fb + (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0));
+            decoded_ = -1;
+            seek_target_ = target;
+            pos_ = target;
+            return pos_;
+        }
+        if (target < pos_) {
+            Restart(0);
+            decoded_ = 0;
+            pos_ = 0;
+        }
+        std::vector<uint8_t> skip(65536);
+        while (pos_ < target && Read(skip.data(), std::min<int64_t>(target - pos_, 65536)) > 0) {
+        }
         return pos_;
     }
 
@@ -153,6 +162,16 @@ public:
     }
 
 private:
+    void Restart(int64_t ts) {
+        if (av_seek_frame(fmt_ctx_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(fmt_ctx_, stream_, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        avcodec_flush_buffers(codec_);
+        swr_init(swr_);
+        pending_.clear();
+        pending_at_ = 0;
+        eof_ = false;
+        seek_target_ = 0;
+    }
     [[noreturn]] void Fail(const std::string& what) {
         Free();
         throw FormatError(name_ + ": " + what);
@@ -176,11 +195,14 @@ private:
         for (;;) {
             const int r = avcodec_receive_frame(codec_, frame_);
             if (r == 0) {
-                int64_t at = -1;
-                if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
-                    at = av_rescale_q(frame_->best_effort_timestamp, fmt_ctx_->streams[stream_]->time_base,
-                                      AVRational{1, static_cast<int>(fmt_.samples_per_sec)}) * fb;
-                if (decoded_ < 0) decoded_ = at >= 0 ? at : 0;
+                if (decoded_ < 0) {
+                    // The first samples after a jump: their place from their time.
+                    AVStream* st = fmt_ctx_->streams[stream_];
+                    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+                    decoded_ = frame_->best_effort_timestamp != AV_NOPTS_VALUE
+                                   ? (frame_->best_effort_timestamp - start) * fb
+                                   : seek_target_;
+                }
                 const int max_out = swr_get_out_samples(swr_, frame_->nb_samples);
                 pending_.resize(static_cast<size_t>(std::max(max_out, 0)) * fb);
                 uint8_t* dst = pending_.data();

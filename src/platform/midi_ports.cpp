@@ -44,6 +44,9 @@ TFluidSynth::TFluidSynth(TMixer& mixer, const std::string& soundfont) : mixer_(m
     fluid_settings_setnum(s, "synth.sample-rate", kMixRate);
     fluid_settings_setint(s, "synth.cpu-cores", 1);
     fluid_settings_setint(s, "synth.threadsafe-api", 0);
+    // The General MIDI SoundFonts are quiet at FluidSynth's default gain of
+    // 0.2; music then stands about as loud as the wave sounds beside it.
+    fluid_settings_setnum(s, "synth.gain", 0.5);
     settings_ = s;
     synth_ = new_fluid_synth(s);
     if (!synth_) {

@@ -14,7 +14,7 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
-want=$'Visits\t1\nclicks\t3\ni\t11\nmood\tfine!\npresses\t2\nsquares[0]\t49\ntotal\t50'
+want=$'Visits\t1\nclicks\t3\ni\t11\nmood\tfine!\npresses\t2\npulses\t1\nsquares[0]\t49\ntotal\t50'
 got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
 check "demo runs to its end, ended by three left clicks" "$want" "$got"
 
@@ -46,6 +46,32 @@ for f in 20 30 40; do
         cp "$work/demo$f.png" "/tmp/demo_frame$f.png"; fail=1
     fi
 done
+# Sound, headless: the virtual device is pulled by the game clock, so what
+# the mixer makes is the same in every run, and as long as the game ran.
+"$player" --headless --frames 60 --audio-out "$work/a.wav" "$demo" > /dev/null 2>&1
+"$player" --headless --frames 60 --audio-out "$work/b.wav" "$demo" > /dev/null 2>&1
+check "--audio-out: 960 ms of 44100 Hz 16-bit stereo" "169388" "$(stat -c %s "$work/a.wav")"
+if cmp -s "$work/a.wav" "$work/b.wav"; then echo "ok   the same sound in every headless run"; else echo "FAIL two runs made different sound"; fail=1; fi
+# Not silent: some sample pair differs from zero.
+if od -An -v -tx1 -j 44 "$work/a.wav" | grep -q '[1-9a-f]'; then echo "ok   the demo is heard"; else echo "FAIL the demo is silent"; fail=1; fi
+
+"$player" --headless --frames 1 --trace-file "$work/dbglog.txt" "$demo" > /dev/null 2>&1
+check "--trace-file" "00000010 : start.zsb(1)" "$(head -1 "$work/dbglog.txt")"
+
+"$tool" cat "$demo/game.dat" theme.mid > "$work/theme.mid"
+check "mivotool midi info" $'format\t1\ntracks\t4\ndivision\t480\nevents\t223\nlength_ms\t19200\ntempo\t0\t0\t600000' \
+    "$("$tool" midi info "$work/theme.mid")"
+
+# A sound that cannot be decoded: one line naming it, and the game goes on.
+mkdir -p "$work/badsound/scenario" "$work/badsound/resources"
+printf 'version 116\nname "bad"\nscreen 64 48\nfullscreen 64 48\nstart_page "start.zsb"\nvar int done 0\n' > "$work/badsound/project.txt"
+printf 'page version=116 result=int\nSound NAME="\\"s\\"" SOURCE="\\"bad.ogg\\"" runon\nWait time=100\nCalc expr="done = 1"\n' \
+    > "$work/badsound/scenario/start.src"
+head -c 3000 /dev/urandom > "$work/badsound/resources/bad.ogg"
+"$tool" game build "$work/badsound" "$work/badgame" > /dev/null
+got=$("$player" --headless --print-vars "$work/badgame" 2> "$work/bad.err")
+check "a damaged sound: the game goes on" $'done\t1' "$got"
+check "a damaged sound: one line naming it" "1" "$(grep -c 'bad.ogg' "$work/bad.err")"
 . "$here/pacing.sh"
 paced=$(rounds "$("$player" --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$("$player" --headless --print-vars "$work/unpaced" 2>/dev/null)")

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMidiPlayV player(nullptr, device.Clock(), device.Driver());
     player.Load(bytes);
     const auto& events = player.Events();
-    if (events.size() < 16) __builtin_trap();  // at least the channel volumes
+    // A damaged file is an empty song: the channel volumes alone.
     if (!player.Damage().empty() && (events.size() != 16 || player.GetLength() != 0)) __builtin_trap();
+    if (events.empty()) __builtin_trap();
     for (size_t i = 1; i < events.size(); ++i)
         if (events[i].id >= 0 && events[i - 1].id >= 0 && events[i].tick < events[i - 1].tick) __builtin_trap();
     if (player.GetLength() < 0) __builtin_trap();

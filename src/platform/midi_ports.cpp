@@ -135,7 +135,7 @@ void TFluidSynth::Apply(const Message& m) {
         case 0xE: fluid_synth_pitch_bend(fs, ch, (m.d1 & 127) | (m.d2 & 127) << 7); break;
         default: break;
     }
-    if (on_applied) on_applied(m.frame, m.status);
+    if (on_applied) on_applied(m.frame, m.status, m.d1, m.d2);
 }
 
 void TFluidSynth::MixInto(int32_t* acc, int frames, int64_t first) {

@@ -60,7 +60,7 @@ public:
 
     void MixInto(int32_t* acc, int frames, int64_t first) override;
     // Every applied message's output frame (benchmarks).
-    std::function<void(int64_t frame, uint8_t status)> on_applied;
+    std::function<void(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2)> on_applied;
 
 private:
     struct Message;

@@ -133,8 +133,8 @@ TEST(MidiSynth, NotesSoundOnTheirSamples) {
     auto out = ports.Open(-1);
     ASSERT_NE(out, nullptr);
     std::vector<int64_t> applied;
-    ports.Synth()->on_applied = [&](int64_t frame, uint8_t status) {
-        if ((status & 0xF0) == 0x90) applied.push_back(frame);
+    ports.Synth()->on_applied = [&](int64_t frame, uint8_t status, uint8_t, uint8_t velocity) {
+        if ((status & 0xF0) == 0x90 && velocity > 0) applied.push_back(frame);
     };
     out->Short(0xC0, 0, 0, 0);
     out->Short(0x90, 60, 110, 100);  // meant for 100 ms

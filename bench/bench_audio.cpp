@@ -55,44 +55,36 @@ void RealTime(benchmark::State& state, int64_t frames_per_iteration) {
 
 // ---- mixing -------------------------------------------------------------------------------------
 
-void BM_Mix16Sources(benchmark::State& state) {
+// Sixteen looping channels on a mixer, every other one at `odd_rate`.
+struct Sixteen {
     TMixer mixer;
     std::vector<std::unique_ptr<TMixerChannel>> ch;
-    for (int i = 0; i < kSources; ++i) {
-        ch.push_back(std::make_unique<TMixerChannel>(
-            mixer, std::make_unique<TPcmMemory>(TWaveFormat::Pcm(2, kSecond, 16), Bytes(Tone(kSecond / 2, 220 + 20 * i)))));
-        ch.back()->SetRepeat(true);
-        ch.back()->SetVolume(-600 - 100 * i);
-        ch.back()->SetPan(500 * (i - 8));
-        ch.back()->Play();
+    explicit Sixteen(int odd_rate) {
+        for (int i = 0; i < kSources; ++i) {
+            const int rate = i % 2 ? odd_rate : kSecond;
+            ch.push_back(std::make_unique<TMixerChannel>(
+                mixer, std::make_unique<TPcmMemory>(TWaveFormat::Pcm(2, rate, 16), Bytes(Tone(kSecond / 2, 220 + 20 * i)))));
+            ch.back()->SetRepeat(true);
+            ch.back()->SetVolume(-600 - 100 * i);
+            ch.back()->SetPan(500 * (i - 8));
+            ch.back()->Play();
+        }
     }
-    std::vector<int16_t> out(1024 * 2);
-    for (auto _ : state) {
-        for (int done = 0; done < kSecond; done += 1024) mixer.Render(out.data(), std::min(1024, kSecond - done));
-        benchmark::DoNotOptimize(out.data());
+    void Run(benchmark::State& state) {
+        std::vector<int16_t> out(1024 * 2);
+        for (auto _ : state) {
+            for (int done = 0; done < kSecond; done += 1024) mixer.Render(out.data(), std::min(1024, kSecond - done));
+            benchmark::DoNotOptimize(out.data());
+        }
+        RealTime(state, kSecond);
     }
-    RealTime(state, kSecond);
-}
+};
+
+void BM_Mix16Sources(benchmark::State& state) { Sixteen(kSecond).Run(state); }
 BENCHMARK(BM_Mix16Sources)->Unit(benchmark::kMillisecond);
 
-// Half of the sources at 22050 Hz: each sample is interpolated.
-void BM_Mix16SourcesResampled(benchmark::State& state) {
-    TMixer mixer;
-    std::vector<std::unique_ptr<TMixerChannel>> ch;
-    for (int i = 0; i < kSources; ++i) {
-        const int rate = i % 2 ? 22050 : kSecond;
-        ch.push_back(std::make_unique<TMixerChannel>(
-            mixer, std::make_unique<TPcmMemory>(TWaveFormat::Pcm(2, rate, 16), Bytes(Tone(kSecond / 2, 220 + 20 * i)))));
-        ch.back()->SetRepeat(true);
-        ch.back()->Play();
-    }
-    std::vector<int16_t> out(1024 * 2);
-    for (auto _ : state) {
-        for (int done = 0; done < kSecond; done += 1024) mixer.Render(out.data(), std::min(1024, kSecond - done));
-        benchmark::DoNotOptimize(out.data());
-    }
-    RealTime(state, kSecond);
-}
+// Half of the sources at 22050 Hz: each of their samples is interpolated.
+void BM_Mix16SourcesResampled(benchmark::State& state) { Sixteen(22050).Run(state); }
 BENCHMARK(BM_Mix16SourcesResampled)->Unit(benchmark::kMillisecond);
 
 // Peer: SDL's own mixer, sixteen buffers into one, with a volume.

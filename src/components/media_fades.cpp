@@ -14,6 +14,13 @@ int32_t TMivoMixer::At(int32_t e) const {
     return static_cast<int32_t>(v);
 }
 
+bool TMivoMixer::Running(int32_t clock) {
+    const int32_t e = clock - StartTime;
+    if (e >= Duration) return false;
+    Item->SetVolume(At(e));
+    return true;
+}
+
 bool TMivoMixerFadein::Step(int32_t clock) {
     if (!Started) {
         Item->SetVolume(kSilentLevel);
@@ -23,11 +30,7 @@ bool TMivoMixerFadein::Step(int32_t clock) {
         Started = true;
         return false;
     }
-    const int32_t e = clock - StartTime;
-    if (e < Duration) {
-        Item->SetVolume(At(e));
-        return false;
-    }
+    if (Running(clock)) return false;
     Item->SetVolume(To);
     return true;
 }
@@ -42,12 +45,7 @@ bool TMivoMixerFadeout::Step(int32_t clock) {
         Started = true;
         return false;
     }
-    const int32_t e = clock - StartTime;
-    if (e < Duration) {
-        Item->SetVolume(At(e));
-        return false;
-    }
-    return true;
+    return !Running(clock);
 }
 
 }  // namespace mivo

@@ -29,6 +29,9 @@ public:
 protected:
     // The volume e ms into the fade.
     int32_t At(int32_t e) const;
+    // While the fade runs, sets the item's volume for the time passed and
+    // answers true; false once Duration has passed.
+    bool Running(int32_t clock);
 };
 
 class TMivoMixerFadein : public TMivoMixer {

@@ -15,21 +15,19 @@ namespace mivo {
 
 class TCddaManager;
 
-class TCddaItem : public TDMediaItem {
+class TCddaItem : public TDeviceItem {
 public:
     TCddaItem(TCddaManager& manager, const std::string& name);
     ~TCddaItem() override;
 
     bool GetRepeat() override { return repeat_; }
     void SetRepeat(bool on) override;
-    int32_t GetVolume() override { return volume_; }
     void SetVolume(int32_t v) override;
     int32_t GetPosition() override;
     void SetPosition(int32_t ms) override;
     int32_t GetLength() override;
     bool IsEnd() override;
     bool IsPlaying() override;
-    bool IsPaused() override { return paused_; }
     void Play() override;
     void Pause() override;
 
@@ -43,10 +41,7 @@ private:
     TCddaManager& manager_;
     std::string name_;
     int32_t track_ = -1;
-    int32_t stored_ = 0;  // seconds
-    bool paused_ = false, repeat_ = false;
-    int32_t volume_ = 0;
-    int32_t length_ = 0;  // ms, 0 until known
+    bool repeat_ = false;  // the stored position counts seconds here
 };
 
 class TCddaManager : public TMediaManager {

@@ -38,4 +38,19 @@ public:
     bool held = false;
 };
 
+// An item of a family with one device (CD audio, MIDI): one item at a time
+// is current and plays on the device; each keeps where it stood, whether it
+// is paused, its volume and (once known) its length.
+class TDeviceItem : public TDMediaItem {
+public:
+    int32_t GetVolume() override { return volume_; }
+    bool IsPaused() override { return paused_; }
+
+protected:
+    int32_t stored_ = 0;  // the position to play from
+    bool paused_ = false;
+    int32_t volume_ = 0;
+    int32_t length_ = 0;  // ms; 0 until known
+};
+
 }  // namespace mivo

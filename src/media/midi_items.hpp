@@ -13,21 +13,19 @@ namespace mivo {
 
 class TMidiManager;
 
-class TMidiItem : public TDMediaItem {
+class TMidiItem : public TDeviceItem {
 public:
     TMidiItem(TMidiManager& manager, const std::string& name);
     ~TMidiItem() override;
 
     bool GetRepeat() override;
     void SetRepeat(bool on) override;
-    int32_t GetVolume() override { return volume_; }
     void SetVolume(int32_t v) override;
     int32_t GetPosition() override;
     void SetPosition(int32_t ms) override;
     int32_t GetLength() override;
     bool IsEnd() override;
     bool IsPlaying() override;
-    bool IsPaused() override { return paused_; }
     void Play() override;
     void Pause() override;
     bool IsMidi() const override { return true; }
@@ -43,10 +41,6 @@ private:
 
     TMidiManager& manager_;
     std::string name_;
-    int32_t stored_ = 0;
-    bool paused_ = false;
-    int32_t volume_ = 0;
-    int32_t length_ = 0;
 };
 
 class TMidiManager : public TMediaManager {

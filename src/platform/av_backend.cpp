@@ -1,9 +1,17 @@
 #include "platform/av_backend.hpp"
 
+#include <cstdio>
+
 #include "core/error.hpp"
 #include "media/wave_file.hpp"
 
 namespace mivo {
+
+int64_t SeekTarget(TStream& s, int64_t offset, int whence) {
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s.Position() : s.Size();
+    const int64_t target = base + offset;
+    return target < 0 || target > s.Size() ? -1 : target;
+}
 
 std::unique_ptr<IPcmDecoder> TAvMediaBackend::OpenOgg(std::unique_ptr<TStream> source, bool is_ogg,
                                                       const std::string& name) {

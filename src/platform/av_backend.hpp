@@ -18,6 +18,10 @@ public:
     std::unique_ptr<IPcmDecoder> OpenTrack(std::unique_ptr<TStream> source, const std::string& name) override;
 };
 
+// Where a C library's seek (SEEK_SET, SEEK_CUR, SEEK_END from whence)
+// would take a stream; -1 outside it.
+int64_t SeekTarget(TStream& s, int64_t offset, int whence);
+
 std::unique_ptr<IPcmDecoder> OpenVorbis(std::unique_ptr<TStream> source, const std::string& name);
 std::unique_ptr<IPcmDecoder> OpenFfmpeg(std::unique_ptr<TStream> source, const std::string& name);
 

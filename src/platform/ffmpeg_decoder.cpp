@@ -28,11 +28,8 @@ int IoRead(void* opaque, uint8_t* buf, int size) {
 int64_t IoSeek(void* opaque, int64_t offset, int whence) {
     TStream* s = static_cast<TStream*>(opaque);
     if (whence & AVSEEK_SIZE) return s->Size();
-    whence &= ~AVSEEK_FORCE;
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->Position() : s->Size();
-    const int64_t target = base + offset;
-    if (target < 0 || target > s->Size()) return -1;
-    return s->Seek(target, SeekOrigin::Begin);
+    const int64_t target = SeekTarget(*s, offset, whence & ~AVSEEK_FORCE);
+    return target < 0 ? -1 : s->Seek(target, SeekOrigin::Begin);
 }
 
 // An ASF file says its own size in its file-properties object; a file cut

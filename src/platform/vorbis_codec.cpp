@@ -23,11 +23,10 @@ size_t ReadCb(void* ptr, size_t size, size_t n, void* src) {
 }
 
 int SeekCb(void* src, ogg_int64_t offset, int whence) {
-    const SeekOrigin o = whence == SEEK_SET ? SeekOrigin::Begin : whence == SEEK_CUR ? SeekOrigin::Current : SeekOrigin::End;
     TStream* s = static_cast<TStream*>(src);
-    const int64_t target = (o == SeekOrigin::Begin ? 0 : o == SeekOrigin::Current ? s->Position() : s->Size()) + offset;
-    if (target < 0 || target > s->Size()) return -1;
-    s->Seek(offset, o);
+    const int64_t target = SeekTarget(*s, offset, whence);
+    if (target < 0) return -1;
+    s->SetPosition(target);
     return 0;
 }
 

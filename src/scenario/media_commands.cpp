@@ -20,15 +20,27 @@ std::string EvalStr(TCallMan& man, script::TMivoParser* e) {
     return v ? v->AsStr() : std::string();
 }
 
-// Plays a sound or movie again from its start.
-class TComMediaPlay : public TCommand {
+// A command that acts once on the world and goes on; nothing without one.
+class TComOnWorld : public TCommand {
 public:
     using TCommand::TCommand;
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         ++pc;
-        TMivoBaseList* world = WorldOf(man);
-        if (!world) return;
-        if (TMivoComponent* c = world->FindObject(EvalStr(man, ExprAt(0)))) c->Replay();
+        if (TMivoBaseList* world = WorldOf(man)) Run(man, *world);
+    }
+
+protected:
+    virtual void Run(TCallMan& man, TMivoBaseList& world) = 0;
+};
+
+// Plays a sound or movie again from its start.
+class TComMediaPlay : public TComOnWorld {
+public:
+    using TComOnWorld::TComOnWorld;
+
+protected:
+    void Run(TCallMan& man, TMivoBaseList& world) override {
+        if (TMivoComponent* c = world.FindObject(EvalStr(man, ExprAt(0)))) c->Replay();
     }
 };
 
@@ -107,14 +119,13 @@ private:
 };
 
 // Creates a property motion.
-class TComPropMotion : public TCommand {
+class TComPropMotion : public TComOnWorld {
 public:
-    using TCommand::TCommand;
-    void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
-        ++pc;
-        TMivoBaseList* world = WorldOf(man);
-        if (!world) return;
-        auto* motion = static_cast<TMivoPropMotion*>(world->CreateByKind(LT_PROPMOTION));
+    using TComOnWorld::TComOnWorld;
+
+protected:
+    void Run(TCallMan& man, TMivoBaseList& world) override {
+        auto* motion = static_cast<TMivoPropMotion*>(world.CreateByKind(LT_PROPMOTION));
         if (std::string name = EvalStr(man, ExprAt(0)); !name.empty()) motion->SetName(name);
         if (std::string target = EvalStr(man, ExprAt(1)); !target.empty()) motion->TargetName = target;
         TCustomParam* id = man.Eval(ExprAt(2));

@@ -62,6 +62,8 @@ check "--trace-file" "00000010 : start.zsb(1)" "$(head -1 "$work/dbglog.txt")"
 check "mivotool midi info" $'format\t1\ntracks\t4\ndivision\t480\nevents\t223\nlength_ms\t19200\ntempo\t0\t0\t600000' \
     "$("$tool" midi info "$work/theme.mid")"
 
+check "mivotool midi render" "$work/theme.wav: 21300 ms" "$("$tool" midi render "$work/theme.mid" "$work/theme.wav" 2>&1)"
+
 # A sound that cannot be decoded: one line naming it, and the game goes on.
 mkdir -p "$work/badsound/scenario" "$work/badsound/resources"
 printf 'version 116\nname "bad"\nscreen 64 48\nfullscreen 64 48\nstart_page "start.zsb"\nvar int done 0\n' > "$work/badsound/project.txt"

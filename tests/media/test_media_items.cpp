@@ -194,3 +194,21 @@ TEST(MediaItems, MidiPortsAndTheSequencer) {
     midi.SetPort(-3);
     EXPECT_EQ(midi.SelectedPort(), 0);
 }
+
+TEST(MediaItems, DamagedFilesAreNamedOnceAndPlayAsLengthZero) {
+    const std::string song = std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0\x20\0\x90\x3C", 24);  // cut short
+    const std::string wav = FlatWave(1000).substr(0, 200);
+    MediaRig rig({{"a.mid", song}, {"b.wav", wav}});
+    TDMediaItem* m = rig.media->Midi()->Add("a.mid");
+    m->Play();
+    EXPECT_EQ(m->GetLength(), 0);
+    TDMediaItem* w = rig.media->Ogg()->Add("b.wav");
+    EXPECT_EQ(w->GetLength(), 0);
+    ASSERT_EQ(rig.reports.size(), 2u);
+    EXPECT_NE(rig.reports[0].find("a.mid"), std::string::npos);
+    EXPECT_NE(rig.reports[1].find("b.wav"), std::string::npos);
+    w->Play();
+    rig.device.AdvanceTo(40);
+    EXPECT_TRUE(m->IsEnd());  // an empty song is at its end
+    EXPECT_TRUE(w->IsEnd());
+}

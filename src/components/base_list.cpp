@@ -153,6 +153,9 @@ void TMivoBaseList::Destroy(TMivoComponent* obj) {
     }
     EventQueue.ForgetSender(obj);
     UnscheduleDestroy(obj);
+    // A base goes only with the world (Clear): its slot empties with it.
+    for (TMivoBase*& b : bases_)
+        if (b == obj) b = nullptr;
     Unregister(obj);
 }
 

@@ -63,8 +63,14 @@ public:
         open_ = true;
         const vorbis_info* vi = ov_info(&vf_, -1);
         const ogg_int64_t total = ov_pcm_total(&vf_, -1);
-        if (!vi || vi->channels < 1 || vi->rate < 1 || total < 0)
-            throw FormatError(name + ": damaged Ogg Vorbis headers");
+        const char* problem = !vi || vi->channels < 1 || vi->rate < 1 || total < 0 ? "damaged Ogg Vorbis headers"
+                              : total == 0 ? "damaged Ogg Vorbis data (no samples can be found)"
+                                           : nullptr;
+        if (problem) {
+            // The destructor does not run for a decoder that is not made.
+            ov_clear(&vf_);
+            throw FormatError(name + ": " + problem);
+        }
         channels_ = vi->channels;
         fmt_ = TWaveFormat::Pcm(std::min(channels_, 2), static_cast<int>(vi->rate), 16);
         size_ = total * fmt_.FrameBytes();

@@ -31,7 +31,7 @@ std::vector<int16_t> ReadAll(IPcmDecoder& d, int64_t bytes) {
     std::string b(static_cast<size_t>(bytes), '\0');
     b.resize(static_cast<size_t>(d.Read(b.data(), bytes)));
     std::vector<int16_t> out(b.size() / 2);
-    std::memcpy(out.data(), b.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), b.data(), out.size() * 2);
     return out;
 }
 
@@ -77,11 +77,18 @@ TEST(OggVorbis, CutShortOrNotOggIsRefusedByName) {
             EXPECT_EQ(std::string(e.what()).rfind("bgm\\cut.ogg: ", 0), 0u) << e.what();
         }
     }
-    // Damage inside the stream: decoding goes on, nothing is read outside.
-    std::string hurt = kOgg;
-    for (size_t i = hurt.size() * 2 / 3; i < hurt.size() * 2 / 3 + 600; ++i) hurt[i] = static_cast<char>(i * 7);
-    auto d = OpenVorbis(std::make_unique<TMemoryStream>(hurt), "hurt.ogg");
-    ReadAll(*d, d->Size());
+    // Damage inside the stream: refused by name, or decoded as far as it
+    // goes; nothing is read outside.
+    for (size_t at : {kOgg.size() / 2, kOgg.size() * 2 / 3, kOgg.size() - 700}) {
+        std::string hurt = kOgg;
+        for (size_t i = at; i < at + 600; ++i) hurt[i] = static_cast<char>(i * 7);
+        try {
+            auto d = OpenVorbis(std::make_unique<TMemoryStream>(hurt), "hurt.ogg");
+            EXPECT_LE(ReadAll(*d, d->Size()).size(), 88200u);
+        } catch (const FormatError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("hurt.ogg: ", 0), 0u) << e.what();
+        }
+    }
 }
 
 TEST(OggVorbis, ADamagedSourceIsReportedOnceAndPlaysAsNothing) {

@@ -109,7 +109,6 @@ private:
     std::vector<uint8_t> raw_;
     size_t chunk_at_ = 0, chunk_frames_ = 0;
     int64_t chunk_pos_ = 0, read_pos_ = 0;
-    bool wrapped_empty_ = false;
     // The two frames the output lies between, their source position and
     // the fraction past the first (1/65536).
     int16_t cur_[2] = {0, 0}, nxt_[2] = {0, 0};

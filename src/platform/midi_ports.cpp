@@ -34,6 +34,10 @@ namespace {
 
 fluid_synth_t* Fs(void* p) { return static_cast<fluid_synth_t*>(p); }
 
+// ALSA's library reports on stderr what its caller is told anyway (a
+// machine without a sequencer, for one).
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 void Quiet(int, const char*, void*) {}
 
 }  // namespace
@@ -201,6 +205,7 @@ struct TSynthPorts::Alsa {
     std::vector<Port> ports;
 
     Alsa() {
+        snd_lib_error_set_handler(QuietAlsa);
         if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
             seq = nullptr;
             return;

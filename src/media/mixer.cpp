@@ -229,8 +229,7 @@ void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t) {
     if (!playing_ || paused_ || ended_) return;
     if (!have_cur_) {
         if (!NextFrame(cur_[0], cur_[1], pos_)) {
-            ended_ = true;
-            pos_ = total_frames_;
+            Ended();
             return;
         }
         have_cur_ = true;
@@ -244,6 +243,10 @@ void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t) {
         g.left = static_cast<int32_t>(int64_t(g.left) * line_ >> 16);
         g.right = static_cast<int32_t>(int64_t(g.right) * line_ >> 16);
     }
+    if (step == 65536 && frac_ == 0) {
+        MixSameRate(acc, frames, g);
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         int32_t l = cur_[0], r = cur_[1];
         if (frac_ != 0 && have_nxt_) {
@@ -256,9 +259,7 @@ void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t) {
         while (frac_ >= 65536) {
             frac_ -= 65536;
             if (!have_nxt_) {
-                ended_ = true;
-                have_cur_ = false;
-                pos_ = total_frames_;
+                Ended();
                 return;
             }
             cur_[0] = nxt_[0], cur_[1] = nxt_[1];
@@ -266,6 +267,52 @@ void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t) {
             have_nxt_ = NextFrame(nxt_[0], nxt_[1], nxt_pos_);
         }
     }
+}
+
+void TMixerChannel::Ended() {
+    ended_ = true;
+    have_cur_ = false;
+    pos_ = total_frames_;
+}
+
+// The source at the output's own rate: frames go straight from the decoded
+// chunk into the mix, with no interpolation.
+void TMixerChannel::MixSameRate(int32_t* acc, int frames, const StereoGain& g) {
+    int i = 0;
+    acc[0] += ScaleSample(cur_[0], g.left);
+    acc[1] += ScaleSample(cur_[1], g.right);
+    ++i;
+    if (!have_nxt_) {
+        Ended();
+        return;
+    }
+    // The frame after cur_ is the one read last from the chunk.
+    size_t k = chunk_at_ - 1;
+    for (;;) {
+        const size_t run = std::min(chunk_frames_ - k, static_cast<size_t>(frames - i));
+        const int16_t* src = chunk_.data() + 2 * k;
+        int32_t* dst = acc + 2 * i;
+        for (size_t n = 0; n < run; ++n) {
+            dst[2 * n] += ScaleSample(src[2 * n], g.left);
+            dst[2 * n + 1] += ScaleSample(src[2 * n + 1], g.right);
+        }
+        k += run;
+        i += static_cast<int>(run);
+        if (i >= frames) break;
+        chunk_at_ = chunk_frames_;
+        if (!Fetch()) {
+            Ended();
+            return;
+        }
+        k = 0;
+    }
+    // Where the next mix goes on: the frame at k, and the one after it.
+    chunk_at_ = k;
+    if (!NextFrame(cur_[0], cur_[1], pos_)) {
+        Ended();  // the last frame was the last of this mix
+        return;
+    }
+    have_nxt_ = NextFrame(nxt_[0], nxt_[1], nxt_pos_);
 }
 
 }  // namespace mivo

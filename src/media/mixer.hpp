@@ -95,6 +95,8 @@ public:
 private:
     bool Fetch();
     bool NextFrame(int16_t& l, int16_t& r, int64_t& at);
+    void MixSameRate(int32_t* acc, int frames, const struct StereoGain& g);
+    void Ended();
     void Restart(int64_t frame);
     int64_t MsToFrame(int32_t ms) const;
 

@@ -162,3 +162,24 @@ TEST(Mixer, VirtualDeviceRendersUpToTheGameClock) {
     EXPECT_EQ(d.NowMs(), 32);
     EXPECT_EQ(m.FrameAtMs(1000), 44100);
 }
+
+TEST(Mixer, EndsOnTheMixOfTheLastFrameWhateverTheChunks) {
+    struct Case {
+        int frames;
+        std::vector<int> renders;
+    } cases[] = {{1024, {1024}}, {1500, {700, 800}}, {2049, {1, 2047, 1}}, {5, {2, 2, 1}}};
+    for (const auto& c : cases) {
+        TMixer m;
+        TMixerChannel ch(m, Pcm(StereoRamp(c.frames, [](int i) { return i % 1000; })));
+        ch.Play();
+        std::vector<int16_t> all;
+        for (size_t r = 0; r < c.renders.size(); ++r) {
+            EXPECT_FALSE(ch.IsEnd()) << c.frames << " render " << r;
+            auto out = Render(m, c.renders[r]);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        EXPECT_TRUE(ch.IsEnd()) << c.frames;
+        for (int i = 0; i < c.frames; ++i) ASSERT_EQ(all[static_cast<size_t>(2 * i)], i % 1000) << c.frames << " " << i;
+        EXPECT_EQ(Render(m, 3), std::vector<int16_t>(6, 0));
+    }
+}

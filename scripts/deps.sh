@@ -15,8 +15,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   # media back end
   libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
-  # MIDI
-  libfluidsynth-dev timgm6mb-soundfont
+  # MIDI: the synthesizer, its General MIDI SoundFont, the ALSA sequencer's ports
+  libfluidsynth-dev timgm6mb-soundfont libasound2-dev
   # HTTP component
   libcurl4-openssl-dev
   # in-window dialogs

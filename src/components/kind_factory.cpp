@@ -7,6 +7,9 @@
 #include "components/cabinet.hpp"
 #include "components/images.hpp"
 #include "components/tile.hpp"
+#include "components/prop_motion.hpp"
+#include "components/sound.hpp"
+#include "components/timer.hpp"
 
 namespace mivo {
 
@@ -35,9 +38,9 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_MENU
     nullptr,             // LT_MES
     nullptr,             // LT_PARTICLE
-    nullptr,             // LT_TIMER
+    Make<TMivoTimer>,    // LT_TIMER
     nullptr,             // LT_VIDEO
-    nullptr,             // LT_SOUND
+    Make<TMivoSound>,    // LT_SOUND
     nullptr,             // LT_MAPIMG
     nullptr,             // LT_WAVE
     Make<TMivoTile>,     // LT_TILE
@@ -46,7 +49,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_GAUGE
     nullptr,             // LT_CGLABEL
     nullptr,             // LT_PREVMENU
-    nullptr,             // LT_PROPMOTION
+    Make<TMivoPropMotion>,  // LT_PROPMOTION
     Make<TMivoCabinet>,  // LT_CABINET
 };
 

@@ -48,6 +48,21 @@ const ComponentKindInfo& ComponentKindInfoOf(int kind);
 // Kind by name, with or without "LT_", without regard to case; -1 when none.
 int ComponentKindOf(std::string_view name);
 
+// Play states of sounds and movies.
+enum PlayState : uint8_t {
+    LP_PLAY = 0,
+    LP_PLAYFADE = 1,
+    LP_STOP = 2,
+    LP_STOPFADE = 3,
+};
+
+// How a value moves from its start to its end (property motions, films).
+enum MotionType : uint8_t {
+    MT_NORMAL = 0,  // linear
+    MT_INC = 1,     // accelerating
+    MT_DEC = 2,     // decelerating
+};
+
 // PR_IGNOREMOUSE: what may hit the control.
 enum IgnoreMouseMode : uint8_t {
     IM_NONE = 0,    // everything

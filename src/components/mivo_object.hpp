@@ -112,6 +112,13 @@ class TMivoObject {
         SetText(text);
     }
 
+    // ---- media hooks (sounds and movies): the play state behind the sound
+    // and movie commands, and playing again from the start (MediaPlay).
+    // Other kinds have no play state (-1) and ignore both.
+    virtual int32_t GetPlayState() const { return -1; }
+    virtual void SetPlayState(int32_t state) { (void)state; }
+    virtual void Replay() {}
+
     // ---- life in the world
     // Once per frame; true when the object has finished and must go.
     virtual bool Update() {

@@ -25,6 +25,16 @@ bool TTimerList::HasWaiting(const TMivoComponent* sender, uint8_t kind) const {
     return false;
 }
 
+bool TTimerList::HasAny(const TMivoComponent* sender, uint8_t kind) const {
+    for (const auto& e : items_)
+        if (e.Sender == sender && e.Kind == kind) return true;
+    return false;
+}
+
+void TTimerList::RemoveWaiting(const TMivoComponent* sender) {
+    RemoveIf([&](const TTimerData& e) { return e.Sender == sender && e.RunLevel == 0; });
+}
+
 void TTimerList::RemoveLevel(int32_t level) {
     RemoveIf([&](const TTimerData& e) { return e.RunLevel == level; });
 }
@@ -38,7 +48,7 @@ void TTimerList::RemoveLevels(int32_t from, int32_t to) {
 }
 
 void TTimerList::ForgetSender(const TMivoComponent* sender) {
-    RemoveIf([&](const TTimerData& e) { return e.Sender == sender && e.RunLevel == 0; });
+    RemoveWaiting(sender);
     for (auto& e : items_)
         if (e.Sender == sender) e.Sender = nullptr;
 }

@@ -35,6 +35,12 @@ class TTimerList {
     // keeps one waiting click, move, key or idle event per component).
     bool HasWaiting(const TMivoComponent* sender, uint8_t kind) const;
 
+    // Whether an entry of that kind from that sender is in the queue at all,
+    // waiting or running.
+    bool HasAny(const TMivoComponent* sender, uint8_t kind) const;
+    // The sender's entries that have not started go.
+    void RemoveWaiting(const TMivoComponent* sender);
+
     void RemoveLevel(int32_t level);
     void RemoveStarted();
     void RemoveLevels(int32_t from, int32_t to);

@@ -1,7 +1,7 @@
 #pragma once
 // What a component world needs from the running player: the frame time, the
 // mouse cursor of the window, the game-wide default cursor, the sound
-// switch, the screen's bit count and tracing. A world without a
+// switch and the media managers, the screen's bit count and tracing. A world without a
 // host (tools, tests, a cinema's own world) gets the quiet defaults.
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,7 @@ class TMivoParser;
 }
 class TVuskCollection;
 struct WipeContext;
+class TMediaSystem;
 
 class TWorldHost {
   public:
@@ -33,6 +34,8 @@ class TWorldHost {
 
     // Sound and music go on or off.
     virtual void SoundOnChanged(bool on) { (void)on; }
+    // The media managers sounds play through; null without sound.
+    virtual TMediaSystem* Media() { return nullptr; }
 
     // The bit count of the pictures of the world (the screen's).
     virtual int SurfaceBitCount() const { return 32; }

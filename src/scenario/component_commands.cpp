@@ -166,6 +166,9 @@ class TComCreate : public TCommand {
                 images->LastFrameWait->Assign(*delay);
             }
         ApplyPropertyBlock(man, *this, 0, *made);
+        // Sounds and movies start once their properties are set: faded in
+        // when they have a fade time.
+        if (Code() == cmSound || Code() == cmMovie) made->SetPlayState(made->GetDelay() != 0 ? LP_PLAYFADE : LP_PLAY);
     }
 };
 

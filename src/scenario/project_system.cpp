@@ -3,6 +3,8 @@
 #include "components/base_list.hpp"
 #include "components/vusk_collection.hpp"
 #include "graphics/screen_manager.hpp"
+#include "media/media_system.hpp"
+#include "media/midi_items.hpp"
 #include "scenario/component_functions.hpp"
 #include "scenario/project.hpp"
 #include "script/param_collection.hpp"
@@ -11,6 +13,17 @@
 #include "text/fontpixels.hpp"
 
 namespace mivo {
+
+namespace {
+
+// The MIDI manager while it has its sequencer; null otherwise.
+TMidiManager* MidiOf(TMivoBaseList& world) {
+    TMediaSystem* media = world.Host().Media();
+    TMidiManager* midi = media ? media->Midi() : nullptr;
+    return midi && midi->GetPlayer() ? midi : nullptr;
+}
+
+}  // namespace
 
 void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out) {
     using namespace script;
@@ -73,6 +86,17 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
         case SV_SOUNDON:
             out.SetBool(world.SoundOn);
             break;
+        case SV_MIDIPORT: {
+            TMidiManager* midi = MidiOf(world);
+            out.SetStr(midi ? midi->GetCurrentPortName() : std::string());
+            break;
+        }
+        case SV_MIDIPORTS: {
+            TMidiManager* midi = MidiOf(world);
+            out.SetStr(midi && element >= 0 && element < midi->GetPortCount() ? midi->GetPortName(element)
+                                                                                : std::string());
+            break;
+        }
         case SV_CGDITHER: {
             TVuskCollection* images = world.Host().Images();
             out.SetBool(images && images->CacheMode() != 0);
@@ -166,6 +190,9 @@ void TProject::WriteSystem(int index, const script::TCustomParam& value) {
             world.RestoreSurfaces();
             break;
         }
+        case SV_MIDIPORT:
+            if (TMidiManager* midi = MidiOf(world)) midi->SetPortName(value.AsStr());
+            break;
         case SV_DISPLAYMODEINDEX:
             if (!screen_) break;
             screen_->chosen_mode = value.AsInt();
@@ -184,6 +211,10 @@ int32_t TProject::SystemCount(int index) {
         case script::SV_KEYCLICK:
         case script::SV_KEYREPEAT:
             return 258;
+        case script::SV_MIDIPORTS: {
+            TMidiManager* midi = MidiOf(ctx_.world);
+            return midi ? midi->GetPortCount() : 0;
+        }
         default:
             return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/sjis.hpp"
@@ -32,6 +33,10 @@ const char* PlayerUsage() {
            "  --integer-scale   scale the picture by whole multiples only\n"
            "  --renderer NAME   auto, software or accelerated\n"
            "  --image-cache-mb N  pictures kept decoded after their last use, in MiB (default 64)\n"
+           "  --audio-out FILE  what the mixer plays, also written to a WAVE file\n"
+           "  --cd-tracks DIR   the folder of ripped CD tracks (trackNN.ogg/.flac/.wav)\n"
+           "  --soundfont FILE  the SoundFont (.sf2) of the MIDI synthesizer\n"
+           "  --trace-file FILE the interpreter's trace lines into FILE (dbglog.txt)\n"
            "  --help            this text\n"
            "  --version         the version\n";
 }
@@ -89,6 +94,14 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
                 throw std::invalid_argument("--renderer is auto, software or accelerated");
         } else if (a == "--image-cache-mb") {
             o.image_cache_mb = static_cast<int>(Count(a, value(), 0, 65536));
+        } else if (a == "--audio-out") {
+            o.audio_out = value();
+        } else if (a == "--cd-tracks") {
+            o.cd_tracks = value();
+        } else if (a == "--soundfont") {
+            o.soundfont = value();
+        } else if (a == "--trace-file") {
+            o.trace_file = value();
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -100,6 +113,14 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
         }
     }
     return o;
+}
+
+std::string DataDirectory(const PlayerOptions& options) {
+    namespace fs = std::filesystem;
+    std::string dir = options.data.empty() ? fs::current_path().string()
+                      : fs::is_directory(options.data[0]) ? options.data[0]
+                                                          : fs::path(options.data[0]).parent_path().string();
+    return dir.empty() ? "." : dir;
 }
 
 std::string DefaultSaveFolder(const std::string& project_utf8) {

@@ -23,6 +23,10 @@ struct PlayerOptions {
     bool full_screen = false;
     std::string renderer = "auto";   // auto, software, accelerated
     int image_cache_mb = -1;         // pictures kept decoded after their last use (-1: the default)
+    std::string audio_out;           // what the mixer makes, as a WAVE file
+    std::string cd_tracks;           // the folder of ripped CD tracks
+    std::string soundfont;           // the MIDI synthesizer's .sf2
+    std::string trace_file;          // the interpreter's trace lines, into this file
     bool help = false;
     bool version = false;
     std::vector<std::string> data;  // data folders or files, in order
@@ -31,6 +35,10 @@ struct PlayerOptions {
 // Raises std::invalid_argument with a message for bad usage.
 PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args);
 const char* PlayerUsage();
+
+// The game's folder: the first data folder, the folder of the first data
+// file, or the current folder.
+std::string DataDirectory(const PlayerOptions& options);
 
 // $XDG_DATA_HOME/mivoplayer/<project> (or ~/.local/share/...), the folder of
 // a project's save.dat; the project name is given in UTF-8.

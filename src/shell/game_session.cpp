@@ -11,6 +11,8 @@
 #include "platform/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
+#include "shell/game_settings.hpp"
+#include "shell/ini_file.hpp"
 
 namespace mivo {
 
@@ -30,12 +32,7 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     : options_(options), dialogs_(dialogs) {
     std::string cwd = std::filesystem::current_path().string();
     // The settings file, and the installed fonts with the aliases it names.
-    const std::string game_folder =
-        options.data.empty() ? cwd
-        : std::filesystem::is_directory(options.data[0])
-            ? options.data[0]
-            : std::filesystem::path(options.data[0]).parent_path().string();
-    TIniFile ini = GameSettings::LoadFile(game_folder);
+    TIniFile ini = TIniFile::Load(GameSettings::FindFile(DataDirectory(options)));
     settings_ = GameSettings::From(ini);
     FontServiceOptions fo;
     fo.aliases.ApplySettings(ini.ReadSection(kFontAliasSection));
@@ -51,9 +48,13 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     // The world exists before any scenario runs; it gets its size and
     // screen once the project has said how large the screen is.
     world_ = std::make_unique<TMivoBaseList>(static_cast<TWorldHost*>(this), nullptr, 0, 0);
+    // The trace lines go to stderr, and to a file when one is asked for.
+    if (!options.trace_file.empty()) {
+        trace_file_.reset(std::fopen(options.trace_file.c_str(), "w"));
+        if (!trace_file_) throw Error(options.trace_file + ": the trace file cannot be written");
+    }
     std::function<void(const std::string&)> trace;
-    if (options.trace)
-        trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (Tracing()) trace = [this](const std::string& line) { Trace(line); };
     WindowRequests requests;
     requests.move_cursor = [this](int32_t x, int32_t y) {
         if (window_) window_->MoveCursor(x, y);
@@ -94,6 +95,14 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);
+    // The media managers, after the project.
+    media_ = std::make_unique<GameMedia>(options, settings_, files_, [this](const std::string& line) {
+        if (Tracing())
+            Trace(line);
+        else
+            std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+    });
+    media_->System().terminating = [this] { return state.terminate; };
 }
 
 GameSession::~GameSession() {
@@ -103,6 +112,7 @@ GameSession::~GameSession() {
     project_.reset();
     world_.reset();
     images_.reset();
+    media_.reset();
 }
 
 void GameSession::Shutdown() {
@@ -123,8 +133,10 @@ bool GameSession::WaitsForInputOnly() {
 }
 
 bool GameSession::Step() {
-    // 1. Working files queued for deletion.
+    // 1. Working files queued for deletion; the sound of a virtual device
+    // made up to the game clock.
     files_.DeleteQueuedFiles();
+    media_->Pull(state.clock.Now());
     // 2. Input: the world turns this frame's presses and keys into events.
     world_->ProcessInput();
     // 3. The interpreter.
@@ -157,6 +169,7 @@ std::optional<int32_t> GameSession::Evaluate(script::TMivoParser& expression) {
 
 void GameSession::Trace(const std::string& line) {
     if (options_.trace) std::fprintf(stderr, "%s\n", line.c_str());
+    if (trace_file_) std::fprintf(trace_file_.get(), "%s\n", line.c_str());
 }
 
 void GameSession::ShowCursor(const std::string& file) {
@@ -254,9 +267,11 @@ void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
         case WindowEvent::Deactivated:
             if (!pauses) break;
             active = false;
+            media_->System().Deactivate();
             world_->ClearKeys();
             break;
         case WindowEvent::Activated:
+            if (!active) media_->System().Activate();
             active = true;
             if (window) state.clock.Resume(static_cast<int64_t>(window->Ticks()));
             break;

@@ -2,6 +2,7 @@
 // One run of a game: the data, the variables, the component world, the
 // project and the screen, and the frame step that moves them all, shared by
 // the window and the headless player.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "shell/command_line.hpp"
+#include "shell/game_media.hpp"
 #include "shell/game_settings.hpp"
 #include "text/font_registration.hpp"
 #include "text/fontpixels.hpp"
@@ -74,7 +76,9 @@ class GameSession : private TWorldHost {
     int SurfaceBitCount() const override { return screen_ ? screen_->SurfaceBitCount() : 32; }
     TVuskCollection* Images() override { return images_.get(); }
     std::optional<int32_t> Evaluate(script::TMivoParser& expression) override;
-    bool Tracing() const override { return options_.trace; }
+    void SoundOnChanged(bool on) override { media_->System().SetSoundOn(on); }
+    TMediaSystem* Media() override { return media_ ? &media_->System() : nullptr; }
+    bool Tracing() const override { return options_.trace || trace_file_; }
     void Trace(const std::string& line) override;
 
     void SetFullScreen(bool on);
@@ -95,6 +99,8 @@ class GameSession : private TWorldHost {
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TScreenManager> screen_;
     std::unique_ptr<TVuskCollection> images_;
+    std::unique_ptr<GameMedia> media_;
+    std::unique_ptr<FILE, int (*)(FILE*)> trace_file_{nullptr, &std::fclose};
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
     std::string shown_cursor_;

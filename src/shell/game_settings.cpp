@@ -1,9 +1,8 @@
 #include "shell/game_settings.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-
-#include <algorithm>
 
 namespace mivo {
 
@@ -15,21 +14,23 @@ GameSettings GameSettings::From(const TIniFile& ini) {
     s.delay_time = ClampDelay(ini.ReadInteger("Sound", "DelayTime", s.delay_time));
     s.use_wmp = ini.ReadBool("Video", "UseWMP", s.use_wmp);
     s.default_fonts_only = ini.ReadBool("Font", "DefaultOnly", s.default_fonts_only);
+    s.sound_font = ini.ReadString("Sound", "SoundFont", "");
     return s;
 }
 
-TIniFile GameSettings::LoadFile(const std::string& game_folder) {
+std::string GameSettings::FindFile(const std::string& data_dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path beside = fs::path(game_folder.empty() ? "." : game_folder) / "game.ini";
-    if (fs::is_regular_file(beside, ec)) return TIniFile::Load(beside.string());
-    fs::path config;
+    fs::path local = fs::path(data_dir.empty() ? "." : data_dir) / "game.ini";
+    if (fs::is_regular_file(local, ec)) return local.string();
+    std::string config;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
         config = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        config = fs::path(h) / ".config";
-    if (config.empty()) return TIniFile();
-    return TIniFile::Load((config / "mivoplayer" / "game.ini").string());
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config = std::string(home) + "/.config";
+    else
+        return local.string();
+    return (fs::path(config) / "mivoplayer" / "game.ini").string();
 }
 
 }  // namespace mivo

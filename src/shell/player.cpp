@@ -48,11 +48,8 @@ std::string TimestampedName() {
 
 // The data folder is taken by another player: say so once and stop.
 bool TakeLock(const PlayerOptions& options, std::unique_ptr<InstanceLock>& lock) {
-    std::string dir = options.data.empty() ? std::filesystem::current_path().string()
-                      : std::filesystem::is_directory(options.data[0])
-                          ? options.data[0]
-                          : std::filesystem::path(options.data[0]).parent_path().string();
-    lock = std::make_unique<InstanceLock>(dir.empty() ? "." : dir);
+    const std::string dir = DataDirectory(options);
+    lock = std::make_unique<InstanceLock>(dir);
     if (lock->Held()) return true;
     std::fprintf(stderr, "mivoplayer: another player is running on %s\n", dir.c_str());
     return false;

@@ -14,7 +14,7 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
-want=$'Visits\t1\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nsquares[0]\t49\ntotal\t50'
+want=$'Visits\t1\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\npulses\t1\nsquares[0]\t49\ntotal\t50'
 got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
 check "demo runs to its end, ended by three left clicks" "$want" "$got"
 
@@ -36,17 +36,50 @@ check "bad usage: exit 2" "2" "$rc"
 work=$(mktemp -d)
 # The demo at fixed frames: the room at rest, a button under the pointer and
 # held down, the character brighter and darker, the curtain to the garden, the
-# garden. MIVO_UPDATE_GOLDEN=1 writes new pictures instead.
-for f in 20 30 35 45 60 83 125; do
-    "$player" --headless --frames $f --input "$here/demo_hover.txt" --screenshot "$work/demo$f.png" "$demo" 2>/dev/null
-    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/demo$f.png" "$here/golden/demo_frame$f.png"; fi
-    if cmp -s "$work/demo$f.png" "$here/golden/demo_frame$f.png"; then
-        echo "ok   demo picture at frame $f"
+# garden; and the room left alone once the timer's first pulse has swelled the
+# sunlight in its window. MIVO_UPDATE_GOLDEN=1 writes new pictures instead.
+golden() { # name frames player-arguments...
+    local name=$1 f=$2
+    shift 2
+    "$player" --headless --frames "$f" "$@" --screenshot "$work/$name.png" "$demo" 2>/dev/null
+    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/$name.png" "$here/golden/$name.png"; fi
+    if cmp -s "$work/$name.png" "$here/golden/$name.png"; then
+        echo "ok   demo picture $name"
     else
-        echo "FAIL demo picture at frame $f differs from golden/demo_frame$f.png (kept in /tmp/demo_frame$f.png)"
-        cp "$work/demo$f.png" "/tmp/demo_frame$f.png"; fail=1
+        echo "FAIL demo picture $name differs from golden/$name.png (kept in /tmp/$name.png)"
+        cp "$work/$name.png" "/tmp/$name.png"; fail=1
     fi
-done
+}
+for f in 20 30 35 45 60 83 125; do golden "demo_frame$f" "$f" --input "$here/demo_hover.txt"; done
+golden demo_sunlight 140
+# Sound, headless: the virtual device is pulled by the game clock, so what
+# the mixer makes is the same in every run, and as long as the game ran.
+"$player" --headless --frames 60 --audio-out "$work/a.wav" "$demo" > /dev/null 2>&1
+"$player" --headless --frames 60 --audio-out "$work/b.wav" "$demo" > /dev/null 2>&1
+check "--audio-out: 960 ms of 44100 Hz 16-bit stereo" "169388" "$(stat -c %s "$work/a.wav")"
+if cmp -s "$work/a.wav" "$work/b.wav"; then echo "ok   the same sound in every headless run"; else echo "FAIL two runs made different sound"; fail=1; fi
+# Not silent: some sample pair differs from zero.
+if od -An -v -tx1 -j 44 "$work/a.wav" | grep -q '[1-9a-f]'; then echo "ok   the demo is heard"; else echo "FAIL the demo is silent"; fail=1; fi
+
+"$player" --headless --frames 1 --trace-file "$work/dbglog.txt" "$demo" > /dev/null 2>&1
+check "--trace-file" "00000010 : start.zsb(1)" "$(head -1 "$work/dbglog.txt")"
+
+"$tool" cat "$demo/game.dat" theme.mid > "$work/theme.mid"
+check "mivotool midi info" $'format\t1\ntracks\t4\ndivision\t480\nevents\t223\nlength_ms\t19200\ntempo\t0\t0\t600000' \
+    "$("$tool" midi info "$work/theme.mid")"
+
+check "mivotool midi render" "$work/theme.wav: 21300 ms" "$("$tool" midi render "$work/theme.mid" "$work/theme.wav" 2>&1)"
+
+# A sound that cannot be decoded: one line naming it, and the game goes on.
+mkdir -p "$work/badsound/scenario" "$work/badsound/resources"
+printf 'version 116\nname "bad"\nscreen 64 48\nfullscreen 64 48\nstart_page "start.zsb"\nvar int done 0\n' > "$work/badsound/project.txt"
+printf 'page version=116 result=int\nSound NAME="\\"s\\"" SOURCE="\\"bad.ogg\\"" runon\nWait time=100\nCalc expr="done = 1"\n' \
+    > "$work/badsound/scenario/start.src"
+head -c 3000 /dev/urandom > "$work/badsound/resources/bad.ogg"
+"$tool" game build "$work/badsound" "$work/badgame" > /dev/null
+got=$("$player" --headless --print-vars "$work/badgame" 2> "$work/bad.err")
+check "a damaged sound: the game goes on" $'done\t1' "$got"
+check "a damaged sound: one line naming it" "1" "$(grep -c 'bad.ogg' "$work/bad.err")"
 . "$here/pacing.sh"
 paced=$(rounds "$("$player" --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$("$player" --headless --print-vars "$work/unpaced" 2>/dev/null)")

@@ -61,12 +61,16 @@ public:
     using Pages = std::vector<std::pair<std::string, std::string>>;
     GameHarness(const GameHarness&) = delete;
     GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "",
-                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb")
-        : GameHarness(Pages(pages), project_extra, resources, start) {}
+                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb",
+                mivo::TWorldHost* host = nullptr)
+        : GameHarness(Pages(pages), project_extra, resources, start, host) {}
     // resources: files packed as they are (name -> bytes).
+    // host: what the world asks of the player (null: the harness's own,
+    // with pictures from the game's archive).
     explicit GameHarness(const Pages& pages, const std::string& project_extra = "",
                          const std::map<std::string, std::string>& resources = {},
-                         const std::string& start = "start.zsb") {
+                         const std::string& start = "start.zsb", mivo::TWorldHost* host = nullptr)
+        : world_(host ? host : &host_, nullptr, 320, 240) {
         std::string project = "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
         dir_.Write("src/project.txt", project);
         for (const auto& [name, text] : pages) dir_.Write("src/scenario/" + name + ".src", text);
@@ -122,7 +126,7 @@ private:
     mivo::script::TSysFuncMan funcs_{vars_};
     RecordingDialogs dialogs_;
     HarnessHost host_{files_, funcs_, state_};
-    mivo::TMivoBaseList world_{&host_, nullptr, 320, 240};
+    mivo::TMivoBaseList world_;
     mivo::TMivoBox* button_ = nullptr;
     std::unique_ptr<mivo::TProject> project_;
 };

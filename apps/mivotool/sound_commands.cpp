@@ -1,0 +1,128 @@
+// mivotool midi and sound: MIDI files looked into, rendered and written
+// from scores; sounds made from descriptions.
+#include <cstdio>
+#include <filesystem>
+
+#include "core/error.hpp"
+#include "data/atomic_file.hpp"
+#include "media/audio_device.hpp"
+#include "media/media_backend.hpp"
+#include "media/midi_score.hpp"
+#include "media/midiplayv.hpp"
+#include "media/sound_generator.hpp"
+#include "media/wave_file.hpp"
+#include "platform/av_backend.hpp"
+#include "platform/midi_ports.hpp"
+#include "tool.hpp"
+
+namespace mivotool {
+
+namespace {
+
+using namespace mivo;
+
+const char kMidiHelp[] =
+    "usage: mivotool midi info FILE.mid\n"
+    "       mivotool midi render FILE.mid OUT.wav [--soundfont FILE.sf2]\n"
+    "       mivotool midi build SCORE.mml OUT.mid\n"
+    "\n"
+    "info prints format, tracks, division, events and length_ms as NAME<TAB>VALUE\n"
+    "lines, as the player reads the file (the events count the sixteen channel\n"
+    "volumes the player puts before the first note of a song that sets none), then\n"
+    "one line per tempo: tempo<TAB>TICK<TAB>MS<TAB>MICROSECONDS_PER_QUARTER.\n"
+    "render plays the file through the player's sequencer and synthesizer (the\n"
+    "General MIDI SoundFont of timgm6mb-soundfont unless --soundfont) into a WAVE\n"
+    "file of 44100 Hz 16-bit stereo, with two seconds after the last event.\n"
+    "build writes a score in music macro language (see src/media/midi_score.hpp)\n"
+    "as a Standard MIDI File.\n";
+
+const char kSoundHelp[] =
+    "usage: mivotool sound build SOURCE.snd OUT.wav|OUT.ogg\n"
+    "\n"
+    "Makes a sound from a description of tones and noise (see\n"
+    "src/media/sound_generator.hpp): a 16-bit WAVE file, or Ogg Vorbis for .ogg.\n"
+    "The same description always gives the same file.\n";
+
+int MidiInfo(const std::string& file) {
+    TMidiV song;
+    song.Parse(ReadFileBytes(file));
+    if (!song.Damage().empty()) throw Error(file + ": damaged MIDI data: " + song.Damage());
+    std::printf("format\t%d\ntracks\t%d\ndivision\t%d\nevents\t%zu\nlength_ms\t%d\n", song.Format(), song.TrackCount(),
+                song.Division(), song.Events().size(), song.Length());
+    for (const TMidiTempo& t : song.TempoMap()) std::printf("tempo\t%d\t%d\t%d\n", t.tick, t.ms, t.us_per_quarter);
+    return kOk;
+}
+
+int MidiRender(const std::string& file, const std::string& out, const std::string& soundfont) {
+    const std::string bytes = ReadFileBytes(file);
+    TMixer mixer;
+    TVirtualAudioDevice device(mixer);
+    std::string problem;
+    TSynthPorts ports(mixer, soundfont, false, [&](const std::string& line) { problem = line; });
+    TWaveRecorder recorder(out);
+    mixer.tap = [&](const int16_t* frames, int count) { recorder.Write(frames, count); };
+    TMidiPlayV player(&ports, device.Clock(), device.Driver());
+    player.Load(bytes);
+    if (!player.Damage().empty()) throw Error(file + ": damaged MIDI data: " + player.Damage());
+    if (!player.OpenDevice(-1)) throw Error(problem.empty() ? "the synthesizer cannot be opened" : problem);
+    player.SendReset();
+    player.PlayFrom(0);
+    int64_t t = 0;
+    while (!player.IsAtEnd()) device.AdvanceTo(t += 100);
+    device.AdvanceTo(t + 2000);
+    player.CloseDevice();
+    recorder.Close();
+    std::printf("%s: %lld ms\n", out.c_str(), static_cast<long long>(recorder.FramesWritten() * 1000 / kMixRate));
+    return kOk;
+}
+
+int RunMidi(const Args& args) {
+    if (args.empty()) throw UsageError("missing subcommand");
+    std::vector<std::string> rest;
+    std::string soundfont = kDefaultSoundFont;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--soundfont") {
+            if (i + 1 >= args.size()) throw UsageError("--soundfont needs a file");
+            soundfont = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    if (args[0] == "info" && rest.size() == 1) return MidiInfo(rest[0]);
+    if (args[0] == "render" && rest.size() == 2) return MidiRender(rest[0], rest[1], soundfont);
+    if (args[0] == "build" && rest.size() == 2) {
+        WriteFileAtomically(rest[1], CompileMidiScore(ReadFileBytes(rest[0]), rest[0]));
+        return kOk;
+    }
+    throw UsageError("expected info FILE, render FILE OUT.wav or build SCORE OUT.mid");
+}
+
+int RunSound(const Args& args) {
+    if (args.size() != 3 || args[0] != "build") throw UsageError("expected 'build SOURCE OUT'");
+    const TGeneratedSound s = GenerateSound(ReadFileBytes(args[1]), args[1]);
+    const size_t frames = s.samples.size() / static_cast<size_t>(s.channels);
+    const std::string ext = LowerExtension(args[2]);
+    std::string bytes;
+    if (ext == ".ogg")
+        bytes = EncodeOggVorbis(s.samples.data(), frames, s.channels, s.rate, 0.4f);
+    else if (ext == ".wav")
+        bytes = EncodeWaveFile(WAVE_FORMAT_PCM, s.channels, s.rate, 16, s.samples);
+    else
+        throw UsageError("the output is a .wav or an .ogg file");
+    std::filesystem::path p(args[2]);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    WriteFileAtomically(args[2], bytes);
+    return kOk;
+}
+
+}  // namespace
+
+const std::vector<Command>& SoundCommands() {
+    static const std::vector<Command> commands = {
+        {"midi", "MIDI files: info, render through the synthesizer, build from a score", kMidiHelp, RunMidi},
+        {"sound", "make a sound from a description of tones", kSoundHelp, RunSound},
+    };
+    return commands;
+}
+
+}  // namespace mivotool

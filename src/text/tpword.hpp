@@ -124,7 +124,7 @@ class TTpWord {
     void Measure(TWdGlyph& g);
     int32_t EmptyRowHeight(const TDecorate* d) const;
     void RenderGlyphs(TWdPage& page);
-    void RenderRuby(const TWdRow& row, size_t first, size_t end, int32_t scroll);
+    TRect RenderRuby(const TWdRow& row, size_t first, size_t end, int32_t scroll);
     void PaintGlyph(TCustomDIBX& target, const TWdPage& page, TWdReal& g, const TRect& box);
     int32_t ColorOfGlyph(const TWdReal& g, const TWdPage& page) const;
     bool Bordered(const TDecorate* d) const;

@@ -17,6 +17,12 @@ namespace {
 // nothing.
 constexpr int64_t kMaxBoxPixels = int64_t(1) << 24;
 
+// Both rectangles; an empty one adds nothing.
+TRect Cover(const TRect& a, const TRect& b) {
+    if (a.IsEmpty()) return b;
+    return b.IsEmpty() ? a : Union(a, b);
+}
+
 uint16_t CodeOf(const TWdGlyph& g) {
     return static_cast<const TWdChar&>(g).code;
 }
@@ -77,11 +83,13 @@ void TTpWord::RenderGlyphs(TWdPage& page) {
             const int32_t size = SizeOf(d);
             const bool ruby = d && !d->ruby.empty();
             const int32_t rh = ruby ? std::max(1, size / 2) : 0;
-            // The group's first glyph draws the ruby above the group.
+            // The group's first glyph draws the ruby above the group, and
+            // paints it with itself.
+            TRect ruby_drawn;
             if (ruby && (k == 0 || !gs[k - 1]->deco || gs[k - 1]->deco->ruby != d->ruby)) {
                 size_t e = k + 1;
                 while (e < gs.size() && gs[e]->deco && gs[e]->deco->ruby == d->ruby) ++e;
-                RenderRuby(*row, k, e, page.scroll);
+                ruby_drawn = RenderRuby(*row, k, e, page.scroll);
             }
             uint8_t style = d ? d->style : 0;
             if (!c.link.empty()) style |= 4;
@@ -95,11 +103,12 @@ void TTpWord::RenderGlyphs(TWdPage& page) {
                                       uint32_t(colour_.ColorToPixel(shadow_colour)), BorderOf(d),
                                       ShadowOf(d), !joins(k > 0 ? gs[k - 1] : nullptr, g),
                                       !joins(g, k + 1 < gs.size() ? gs[k + 1] : nullptr));
+            c.drawn = Cover(c.drawn, ruby_drawn);
         }
     }
 }
 
-void TTpWord::RenderRuby(const TWdRow& row, size_t first, size_t end, int32_t scroll) {
+TRect TTpWord::RenderRuby(const TWdRow& row, size_t first, size_t end, int32_t scroll) {
     TFontPixelManager& fonts = *host_->Fonts();
     const TWdGlyph& g = *row.glyphs[first];
     const TDecorate* d = g.deco;
@@ -115,18 +124,21 @@ void TTpWord::RenderRuby(const TWdRow& row, size_t first, size_t end, int32_t sc
     const int32_t text = d->text_color >= 0 ? d->text_color : TextColor;
     const int32_t border = d->border_color >= 0 ? d->border_color : BorderColor;
     const int32_t shadow = d->shadow_color >= 0 ? d->shadow_color : ShadowColor;
+    TRect drawn;
     for (int32_t m = 0; m < n; ++m) {
         // Equal slots over the group, each character centred in its own.
         const int32_t a = left + int32_t(int64_t(width) * m / n),
                       b = left + int32_t(int64_t(width) * (m + 1) / n);
         const int32_t shift = codes[size_t(m)] > 0xFF ? rs / 2 : rs / 4;
         TFontPixel& glyph = fonts.GetGlyph(codes[size_t(m)], FaceOf(d), uint8_t(d->style & 3), rs);
-        glyph.DrawGlyph(colour_, alpha_, MakeRect((a + b) / 2 - shift, top, rs, rs),
-                        uint32_t(colour_.ColorToPixel(text)),
-                        uint32_t(colour_.ColorToPixel(border)),
-                        uint32_t(colour_.ColorToPixel(shadow)), std::min(BorderOf(d), 1),
-                        std::min(ShadowOf(d), 1), false, false);
+        const TRect r = glyph.DrawGlyph(
+            colour_, alpha_, MakeRect((a + b) / 2 - shift, top, rs, rs),
+            uint32_t(colour_.ColorToPixel(text)), uint32_t(colour_.ColorToPixel(border)),
+            uint32_t(colour_.ColorToPixel(shadow)), std::min(BorderOf(d), 1),
+            std::min(ShadowOf(d), 1), false, false);
+        drawn = Cover(drawn, r);
     }
+    return drawn;
 }
 
 void TWdPage::Paint(TCustomDIBX& target, const TRect& clip) {

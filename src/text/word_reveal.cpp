@@ -15,6 +15,12 @@ TRect CellOf(const TWdGlyph& g, int32_t scroll) {
     return MakeRect(g.x, g.y - scroll, g.width, g.height);
 }
 
+// The cell and what rendering covered (nothing before the first rendering).
+TRect AreaOf(const TWdReal& g, int32_t scroll) {
+    const TRect cell = CellOf(g, scroll);
+    return g.drawn.IsEmpty() ? cell : Union(cell, g.drawn);
+}
+
 }  // namespace
 
 TWdPage::~TWdPage() {
@@ -149,7 +155,7 @@ TWordStep TWdPage::Step(int32_t ms) {
         fade_counter %= std::max(1, word.FadeTime);
         for (TWdReal* g : fading) {
             g->alpha = std::min(255, g->alpha + d);
-            word.AddChanged(Union(CellOf(*g, scroll), g->drawn));
+            word.AddChanged(AreaOf(*g, scroll));
         }
         std::erase_if(fading, [](const TWdReal* g) { return g->alpha > 254; });
     }
@@ -224,7 +230,7 @@ void TWdPage::SetHover(int32_t px, int32_t py) {
             if (!gl->IsReal()) continue;
             auto* r = static_cast<TWdReal*>(gl);
             if (r->link_id < 0 || (r->link_id != id && r->link_id != hover_link)) continue;
-            word.AddChanged(Union(CellOf(*r, scroll), r->drawn));
+            word.AddChanged(AreaOf(*r, scroll));
             baked = baked || (r->IsChar() && word.Bordered(r->deco));
         }
     hover_link = id;

@@ -5,6 +5,7 @@
 #include "components/box.hpp"
 #include "components/cabinet.hpp"
 #include "components/images.hpp"
+#include "components/mes.hpp"
 
 namespace mivo {
 
@@ -31,7 +32,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_MAP: no class answers it
     nullptr,             // LT_MEMO
     nullptr,             // LT_MENU
-    nullptr,             // LT_MES
+    Make<TMivoMes>,      // LT_MES
     nullptr,             // LT_PARTICLE
     nullptr,             // LT_TIMER
     nullptr,             // LT_VIDEO

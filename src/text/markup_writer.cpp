@@ -124,8 +124,18 @@ class Writer {
         return std::string(b);
     }
 
-    bool Look(const TDecorate* d) {
-        if (!d) return false;
+    bool Look(const TDecorate* look) {
+        if (!look) return false;
+        // Blocks before 100 keep a border as a flag and no shadow: what they
+        // do not keep is left to the defaults.
+        TDecorate old;
+        if (version_ < 100) {
+            old = *look;
+            if (old.border_width == 0) old.border_width = -1;
+            old.shadow_width = old.shadow_color = -1;
+            look = &old;
+        }
+        const TDecorate* d = look;
         if (!SameFont(*d)) {
             if (font_open_) Raw("</FONT>");
             font_open_ = false;

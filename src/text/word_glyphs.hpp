@@ -304,6 +304,8 @@ class TWdPage : public TWdComposite {
     int32_t Scroll() const { return scroll; }
     // The text of the page: its characters, a line end between rows.
     std::string PlainText() const;
+    // Gathers neighbouring glyphs of one link target into link groups.
+    void Relink();
     // The reveal's state (Algorithm of the saved message box).
     void SaveState(TStream& s) const;
     void LoadState(TStream& s);

@@ -282,8 +282,6 @@ void TTpWord::Layout(int32_t from, int32_t to, std::vector<std::unique_ptr<TWdPa
         TWdPage& pg = *pages[p];
         pg.first_pos = prev_last + 1;
         pg.last_pos = pg.first_pos - 1;
-        int32_t link = -1;
-        const std::string* link_target = nullptr;
         for (auto& r : pg.rows) {
             const int32_t right = limited ? r->right : layout_width_;
             int32_t x = r->left;
@@ -303,23 +301,31 @@ void TTpWord::Layout(int32_t from, int32_t to, std::vector<std::unique_ptr<TWdPa
                     gl->y = r->y + r->height - gl->height;
                 }
                 if (gl->type != WdType::Space) pg.last_pos = std::max(pg.last_pos, gl->pos);
-                // Link groups: neighbouring glyphs with the same target.
-                if (!gl->IsReal()) continue;
-                auto* real = static_cast<TWdReal*>(gl);
-                real->link_id = -1;
-                if (real->link.empty()) {
-                    link_target = nullptr;
-                } else {
-                    if (!link_target || *link_target != real->link) ++link;
-                    link_target = &real->link;
-                    real->link_id = link;
-                }
             }
             pg.page_height = r->y + r->height;
         }
         if (p + 1 == pages.size()) pg.last_pos = to - 1;
         prev_last = pg.last_pos;
+        pg.Relink();
     }
+}
+
+void TWdPage::Relink() {
+    int32_t link = -1;
+    const std::string* target = nullptr;
+    for (auto& line : rows)
+        for (TWdGlyph* g : line->glyphs) {
+            if (!g->IsReal()) continue;
+            auto* real = static_cast<TWdReal*>(g);
+            real->link_id = -1;
+            if (real->link.empty()) {
+                target = nullptr;
+                continue;
+            }
+            if (!target || *target != real->link) ++link;
+            target = &real->link;
+            real->link_id = link;
+        }
 }
 
 void TWdRow::Shift(int32_t dy) {

@@ -211,8 +211,9 @@ const TWdReal* LinkGlyphAt(const TWdPage& page, int32_t x, int32_t y) {
         if (y < line->y - page.scroll || y >= line->y + line->height - page.scroll) continue;
         for (const TWdGlyph* g : line->glyphs) {
             if (!g->IsReal() || x < g->x || x >= g->x + g->width) continue;
+            // A link not shown yet cannot be pointed at.
             const auto* r = static_cast<const TWdReal*>(g);
-            if (r->link_id >= 0) return r;
+            if (r->link_id >= 0 && r->alpha > 0) return r;
         }
     }
     return nullptr;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "../data/test_helpers.hpp"
-#include "core/dialogs.hpp"
 #include "components/base_list.hpp"
 #include "components/box.hpp"
+#include "components/histories.hpp"
+#include "components/read_list.hpp"
+#include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "data/vrfiles.hpp"
 #include "platform/text_encoding.hpp"
@@ -28,6 +30,31 @@ struct RecordingDialogs : mivo::IDialogs {
         shown.push_back(text);
         return headless;
     }
+};
+
+// What the world asks of the player: the histories and read marks, the
+// game's files and pages, and variables shown in text.
+struct HarnessHost : mivo::TWorldHost {
+    mivo::TVrFileManager* files = nullptr;
+    mivo::TProject* project = nullptr;
+    mivo::script::TSysFuncMan* funcs = nullptr;
+    mivo::TMivoHistoryFormatManager histories;
+    mivo::TMivoReadList marks;
+    std::string* trace = nullptr;
+
+    mivo::TMivoHistoryFormatManager* Histories() override { return &histories; }
+    mivo::TMivoReadList* ReadMarks() override { return &marks; }
+    bool GameFileExists(const std::string& name) override { return files->Exists(name); }
+    std::shared_ptr<const mivo::TPageTexts> PageTexts(const std::string& name) override {
+        return project ? project->PageTexts(name) : nullptr;
+    }
+    std::optional<std::string> EvaluateText(mivo::script::TMivoParser& e) override {
+        e.Execute(*funcs);
+        if (!e.Result()) return std::nullopt;
+        return e.Result()->AsStr();
+    }
+    bool Tracing() const override { return true; }
+    void Trace(const std::string& line) override { *trace += line + "\n"; }
 };
 
 class GameHarness {
@@ -51,7 +78,11 @@ public:
         files_.AddArchive(dir_ / "out/game.dat");
         mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
                                  [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
+        host_.files = &files_;
+        host_.funcs = &funcs_;
+        host_.trace = &trace_;
         project_ = std::make_unique<mivo::TProject>(ctx);
+        host_.project = project_.get();
         button_ = world_.Create<mivo::TMivoBox>();
         button_->SetName("button");
         button_->SetParent(world_.CurrentBase());
@@ -82,6 +113,7 @@ public:
 
     mivo::TProject& Project() { return *project_; }
     mivo::TMivoBaseList& World() { return world_; }
+    HarnessHost& Host() { return host_; }
     mivo::TCallMan& Engine() { return project_->CallMan(); }
     mivo::PlayerState& State() { return state_; }
     mivo::script::TParamCollection& Vars() { return vars_; }
@@ -96,7 +128,8 @@ private:
     mivo::script::TParamCollection vars_;
     mivo::script::TSysFuncMan funcs_{vars_};
     RecordingDialogs dialogs_;
-    mivo::TMivoBaseList world_{nullptr, nullptr, 320, 240};
+    HarnessHost host_;
+    mivo::TMivoBaseList world_{&host_, nullptr, 320, 240};
     mivo::TMivoBox* button_ = nullptr;
     std::unique_ptr<mivo::TProject> project_;
 };

@@ -14,26 +14,10 @@
 #include "graphics/dibx.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/script_env.hpp"
+#include "text/rows_text.hpp"
 #include "text/tpword.hpp"
 
 namespace mivo::testing {
-
-// The characters of each row (a picture as '*'), rows joined by '|', pages
-// by " / ".
-inline std::string RowsText(const std::vector<std::unique_ptr<TWdPage>>& pages) {
-    std::string out;
-    for (size_t p = 0; p < pages.size(); ++p) {
-        if (p) out += " / ";
-        for (size_t r = 0; r < pages[p]->rows.size(); ++r) {
-            if (r) out += "|";
-            for (const TWdGlyph* g : pages[p]->rows[r]->glyphs) {
-                if (g->IsChar()) sjis::AppendCode(out, static_cast<const TWdChar*>(g)->code);
-                if (g->type == WdType::Img) out += '*';
-            }
-        }
-    }
-    return out;
-}
 
 // A picture of frames of given sizes and delays, each one colour.
 struct TablePicture : TWordPicture {

@@ -14,9 +14,9 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
-want=$'Visits\t1\nclicks\t3\ni\t11\nmood\tfine!\npresses\t2\nsquares[0]\t49\ntotal\t50'
+want=$'Visits\t1\nchoice\tquit\nclicks\t3\ni\t11\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npresses\t2\nreadpages\t6\nsquares[0]\t49\ntalks\t2\ntotal\t50'
 got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
-check "demo runs to its end, ended by three left clicks" "$want" "$got"
+check "demo runs to its end: three left clicks, then the dialogue twice (six pages read before)" "$want" "$got"
 
 got=$("$player" --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
 check "--frames stops early" $'total\t0' "$got"
@@ -44,6 +44,19 @@ for f in 20 30 40; do
     else
         echo "FAIL demo picture at frame $f differs from golden/demo_frame$f.png (kept in /tmp/demo_frame$f.png)"
         cp "$work/demo$f.png" "/tmp/demo_frame$f.png"; fail=1
+    fi
+done
+# The dialogue at fixed frames: the first page half revealed (ruby), the
+# second (a variable, a border, shadows), the pointer over a link of the
+# choice, the history window.
+for f in 160 215 490 510; do
+    "$player" --headless --frames $f --input "$here/demo_dialogue.txt" --screenshot "$work/talk$f.png" "$demo" 2>/dev/null
+    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/talk$f.png" "$here/golden/dialogue_frame$f.png"; fi
+    if cmp -s "$work/talk$f.png" "$here/golden/dialogue_frame$f.png"; then
+        echo "ok   dialogue picture at frame $f"
+    else
+        echo "FAIL dialogue picture at frame $f differs from golden/dialogue_frame$f.png (kept in /tmp/dialogue_frame$f.png)"
+        cp "$work/talk$f.png" "/tmp/dialogue_frame$f.png"; fail=1
     fi
 done
 . "$here/pacing.sh"

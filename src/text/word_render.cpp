@@ -45,7 +45,7 @@ void TTpWord::RenderPage(TWdPage& page, int bit_count) {
         colour_.SetSize(w, h, bit_count);
         alpha_.SetSize(w, h, 8);
     } else {
-        colour_.Fill(0);
+        // Where the alpha is 0 the colour is never read.
         alpha_.Fill(0);
     }
     rendered_ = &page;

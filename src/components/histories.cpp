@@ -11,17 +11,6 @@
 
 namespace mivo {
 
-namespace {
-
-int32_t CountOf(TStream& s, int64_t min_record, const char* what) {
-    const int32_t n = ReadInt32(s);
-    if (n < 0 || n > (s.Size() - s.Position()) / min_record)
-        throw FormatError(std::string("history: bad ") + what + " count");
-    return n;
-}
-
-}  // namespace
-
 // ---- one history ----------------------------------------------------------------------------
 
 int32_t TMivoNewHistory::Size() const {
@@ -233,7 +222,7 @@ void TMivoNewHistory::SaveToStream(TStream& s) const {
 void TMivoNewHistory::LoadFromStream(TStream& s, int32_t version) {
     Clear();
     if (version < 113) ReadStr(s);
-    const int32_t n = CountOf(s, 20, "entry");
+    const int32_t n = ReadRecordCount(s, 20, "entry");
     Entries.resize(size_t(n));
     if (version > 112) {
         for (THistoryOldData& e : Entries) {
@@ -268,7 +257,7 @@ void TMivoNewHistory::LoadFromStream(TStream& s, int32_t version) {
         Layout.LineSpace = ReadInt32(s);
         PendingFirst = ReadInt32(s);
         PendingLast = ReadInt32(s);
-        const int32_t pages = CountOf(s, 8, "page");
+        const int32_t pages = ReadRecordCount(s, 8, "page");
         Pages.resize(size_t(pages));
         for (TMivoHistData& p : Pages) p.LoadFromStream(s, version);
     }
@@ -328,7 +317,7 @@ void TMivoHistoryFormatManager::LoadFromStream(TStream& s, int32_t version) {
         Default().History.LoadFromStream(s, version);
         return;
     }
-    const int32_t n = CountOf(s, 28, "format");
+    const int32_t n = ReadRecordCount(s, 28, "format");
     std::vector<std::unique_ptr<TMivoHistoryFormat>> read;
     for (int32_t i = 0; i < n; ++i) {
         auto f = std::make_unique<TMivoHistoryFormat>(ReadStr(s));

@@ -9,20 +9,12 @@
 
 namespace mivo {
 
-namespace {
-
-int64_t Left(TStream& s) {
-    return s.Size() - s.Position();
-}
-
-int32_t CountOf(TStream& s, int64_t min_record, const char* what) {
+int32_t ReadRecordCount(TStream& s, int64_t min_record, const char* what) {
     const int32_t n = ReadInt32(s);
-    if (n < 0 || n > Left(s) / min_record)
-        throw FormatError(std::string("message data: bad ") + what + " count");
+    if (n < 0 || n > (s.Size() - s.Position()) / min_record)
+        throw FormatError(std::string("message history: bad ") + what + " count");
     return n;
 }
-
-}  // namespace
 
 // ---- chunk lists ----------------------------------------------------------------------------
 
@@ -77,7 +69,7 @@ void TMivoHistData::SaveToStream(TStream& s, const std::string* values) const {
 
 void TMivoHistData::LoadFromStream(TStream& s, int32_t version) {
     Clear();
-    const int32_t n = CountOf(s, 20, "chunk");
+    const int32_t n = ReadRecordCount(s, 20, "chunk");
     for (int32_t i = 0; i < n; ++i) {
         Names.push_back(ReadStr(s));
         Lines.push_back(ReadInt32(s));
@@ -93,16 +85,16 @@ void TMivoHistData::LoadFromStream(TStream& s, int32_t version) {
 
 TTpWord* TMesDataCacheList::Block(TWorldHost& host, const std::string& page, int32_t line) {
     auto p = std::find_if(pages_.begin(), pages_.end(),
-                          [&](const Page& c) { return sjis::SameText(c.name, page); });
+                          [&](const TMesDataCache& c) { return sjis::SameText(c.name, page); });
     if (p != pages_.end()) {
         pages_.splice(pages_.begin(), pages_, p);
     } else {
-        pages_.push_front(Page{page, host.PageTexts(page), {}});
+        pages_.push_front(TMesDataCache{page, host.PageTexts(page), {}});
         while (pages_.size() > kPages) pages_.pop_back();
     }
-    Page& c = pages_.front();
-    auto w =
-        std::find_if(c.words.begin(), c.words.end(), [&](const Word& x) { return x.line == line; });
+    TMesDataCache& c = pages_.front();
+    auto w = std::find_if(c.words.begin(), c.words.end(),
+                          [&](const TMesDataCacheWord& x) { return x.line == line; });
     if (w != c.words.end()) {
         c.words.splice(c.words.begin(), c.words, w);
         return c.words.front().word.get();
@@ -116,7 +108,7 @@ TTpWord* TMesDataCacheList::Block(TWorldHost& host, const std::string& page, int
     } catch (const FormatError&) {
         return nullptr;
     }
-    c.words.push_front(Word{line, std::move(word)});
+    c.words.push_front(TMesDataCacheWord{line, std::move(word)});
     while (c.words.size() > kBlocks) c.words.pop_back();
     return c.words.front().word.get();
 }
@@ -246,7 +238,7 @@ void TMivoNewMesData::SaveToStream(TStream& s, const std::string* values) const 
 void TMivoNewMesData::LoadFromStream(TStream& s, int32_t version) {
     ClearEntries();
     cache_.Clear();
-    const int32_t n = CountOf(s, 20, "entry");
+    const int32_t n = ReadRecordCount(s, 20, "entry");
     if (n > 0) {
         for (int32_t i = 0; i < n; ++i) Names.push_back(ReadStr(s));
         for (int32_t i = 0; i < n; ++i) Lines.push_back(ReadInt32(s));

@@ -53,16 +53,18 @@ class TMesDataCacheList {
     void Clear() { pages_.clear(); }
 
   private:
-    struct Word {
+    // A block read into an engine, by command index.
+    struct TMesDataCacheWord {
         int32_t line;
         std::unique_ptr<TTpWord> word;
     };
-    struct Page {
+    // A page read, with its blocks.
+    struct TMesDataCache {
         std::string name;
         std::shared_ptr<const TPageTexts> texts;
-        std::list<Word> words;
+        std::list<TMesDataCacheWord> words;
     };
-    std::list<Page> pages_;
+    std::list<TMesDataCache> pages_;
 };
 
 class TMivoNewMesData {
@@ -98,6 +100,10 @@ class TMivoNewMesData {
                           std::vector<std::unique_ptr<TWdPage>>& pages, bool stack);
     TMesDataCacheList cache_;
 };
+
+// A count of records of at least min_record bytes each, checked against
+// what the stream has left (the records of histories and message data).
+int32_t ReadRecordCount(TStream& s, int64_t min_record, const char* what);
 
 // Moves the rows of a laid-out page into another, dy lower; returns the
 // bottom of the last row moved plus the line spacing (y when none moved).

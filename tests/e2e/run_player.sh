@@ -34,31 +34,25 @@ rm -rf "$empty"
 check "bad usage: exit 2" "2" "$rc"
 
 work=$(mktemp -d)
-# The demo's scene at fixed frames: at rest, a button under the pointer, the
-# button held down. MIVO_UPDATE_GOLDEN=1 writes new pictures instead.
-for f in 20 30 40; do
-    "$player" --headless --frames $f --input "$here/demo_hover.txt" --screenshot "$work/demo$f.png" "$demo" 2>/dev/null
-    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/demo$f.png" "$here/golden/demo_frame$f.png"; fi
-    if cmp -s "$work/demo$f.png" "$here/golden/demo_frame$f.png"; then
-        echo "ok   demo picture at frame $f"
+# golden NAME INPUT FRAME: the demo's picture at a frame of a scripted run
+# against golden/NAME_frameFRAME.png. MIVO_UPDATE_GOLDEN=1 writes new
+# pictures instead.
+golden() {
+    local name=$1 input=$2 f=$3
+    "$player" --headless --frames "$f" --input "$here/$input" --screenshot "$work/$name$f.png" "$demo" 2>/dev/null
+    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/$name$f.png" "$here/golden/${name}_frame$f.png"; fi
+    if cmp -s "$work/$name$f.png" "$here/golden/${name}_frame$f.png"; then
+        echo "ok   $name picture at frame $f"
     else
-        echo "FAIL demo picture at frame $f differs from golden/demo_frame$f.png (kept in /tmp/demo_frame$f.png)"
-        cp "$work/demo$f.png" "/tmp/demo_frame$f.png"; fail=1
+        echo "FAIL $name picture at frame $f differs from golden/${name}_frame$f.png (kept in /tmp/${name}_frame$f.png)"
+        cp "$work/$name$f.png" "/tmp/${name}_frame$f.png"; fail=1
     fi
-done
-# The dialogue at fixed frames: the first page half revealed (ruby), the
-# second (a variable, a border, shadows), the pointer over a link of the
-# choice, the history window.
-for f in 160 215 490 510; do
-    "$player" --headless --frames $f --input "$here/demo_dialogue.txt" --screenshot "$work/talk$f.png" "$demo" 2>/dev/null
-    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/talk$f.png" "$here/golden/dialogue_frame$f.png"; fi
-    if cmp -s "$work/talk$f.png" "$here/golden/dialogue_frame$f.png"; then
-        echo "ok   dialogue picture at frame $f"
-    else
-        echo "FAIL dialogue picture at frame $f differs from golden/dialogue_frame$f.png (kept in /tmp/dialogue_frame$f.png)"
-        cp "$work/talk$f.png" "/tmp/dialogue_frame$f.png"; fail=1
-    fi
-done
+}
+# The demo's scene: at rest, a button under the pointer, the button held down.
+for f in 20 30 40; do golden demo demo_hover.txt $f; done
+# The dialogue: the first page half revealed (ruby), the second (a variable,
+# a border, shadows), the pointer over a link of the choice, the history.
+for f in 160 215 490 510; do golden dialogue demo_dialogue.txt $f; done
 . "$here/pacing.sh"
 paced=$(rounds "$("$player" --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$("$player" --headless --print-vars "$work/unpaced" 2>/dev/null)")

@@ -84,3 +84,24 @@ TEST_F(WordPictures, HalfWayThroughTheFadeIn) {
     for (int f = 0; f < 20; ++f) p.Step(16);
     ExpectGolden("word_fading", Paint(p, l.word));
 }
+
+TEST_F(WordPictures, RubyWiderThanItsBaseSpillsOverButTakesNoRoom) {
+    Laid l(&host);
+    l.word.TextSpeed = 0;
+    l.Lay(Sjis("あ<RUBY VALUE=ながいるび>字</RUBY>い"), 200, 0, 20);
+    const auto& gs = l.pages[0]->rows[0]->glyphs;
+    ASSERT_EQ(gs.size(), 3u);
+    // The base keeps its cell: 20 wide, 30 high with the ruby's 10 above.
+    EXPECT_EQ(gs[1]->x, 20);
+    EXPECT_EQ(gs[1]->width, 20);
+    EXPECT_EQ(gs[1]->height, 30);
+    EXPECT_EQ(gs[2]->x, 40);
+    l.pages[0]->Start(true);
+    l.pages[0]->Step(16);
+    l.word.RenderPage(*l.pages[0], 32);
+    // Five ruby characters of 10 over 20 pixels: drawn beyond both sides.
+    const TRect drawn = static_cast<const TWdReal*>(gs[1])->drawn;
+    EXPECT_LT(drawn.left, 20);
+    EXPECT_GT(drawn.right, 40);
+    EXPECT_LT(drawn.top, 10);  // above the base, whose cell starts at 10
+}

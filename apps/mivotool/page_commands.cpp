@@ -60,7 +60,9 @@ const std::vector<Command>& PageCommands() {
          "command per line, indented two spaces per level, fields as name=value,\n"
          "expressions as source text. build assembles that source; dump then build\n"
          "gives the same bytes. Jumps within the page may name a label; loop and\n"
-         "break targets follow from the layout.\n",
+         "break targets follow from the layout. The text of TextIns is markup,\n"
+         "compiled into the command's text block (hex: for a block no markup\n"
+         "states).\n",
          RunPage},
         {"game", "build a playable game folder from sources",
          "usage: mivotool game build SRCDIR OUTDIR [--resources DIR]...\n\n"

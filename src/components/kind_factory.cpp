@@ -10,6 +10,7 @@
 #include "components/prop_motion.hpp"
 #include "components/sound.hpp"
 #include "components/timer.hpp"
+#include "components/mes.hpp"
 
 namespace mivo {
 
@@ -36,7 +37,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_MAP: no class answers it
     nullptr,             // LT_MEMO
     nullptr,             // LT_MENU
-    nullptr,             // LT_MES
+    Make<TMivoMes>,      // LT_MES
     nullptr,             // LT_PARTICLE
     Make<TMivoTimer>,    // LT_TIMER
     nullptr,             // LT_VIDEO

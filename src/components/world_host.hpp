@@ -1,9 +1,12 @@
 #pragma once
 // What a component world needs from the running player: the frame time, the
 // mouse cursor of the window, the game-wide default cursor, the sound
-// switch and the media managers, the screen's bit count and tracing. A world without a
+// switch and the media managers, the screen's bit count, the fonts, the
+// message histories and read marks, the text blocks of scenario pages, and
+// tracing. A world without a
 // host (tools, tests, a cinema's own world) gets the quiet defaults.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +18,19 @@ class TMivoParser;
 class TVuskCollection;
 struct WipeContext;
 class TMediaSystem;
+class TFontPixelManager;
+class TMivoHistoryFormatManager;
+class TMivoReadList;
+
+// The text commands of a scenario page as the message history sees them:
+// for each command index the compiled text block of a text command, or null
+// for any other command.
+class TPageTexts {
+  public:
+    virtual ~TPageTexts() = default;
+    virtual int32_t CommandCount() const = 0;
+    virtual const std::string* TextBlock(int32_t line) const = 0;
+};
 
 class TWorldHost {
   public:
@@ -52,6 +68,32 @@ class TWorldHost {
     virtual std::optional<int32_t> Evaluate(script::TMivoParser& expression) {
         (void)expression;
         return std::nullopt;
+    }
+
+    // ---- text
+    // The fonts text is measured and drawn with; null: text draws nothing.
+    virtual TFontPixelManager* FontManager() { return nullptr; }
+    // Runs an expression a text shows ("VAR"); its value as text, or
+    // nothing when it yields none.
+    virtual std::optional<std::string> EvaluateText(script::TMivoParser& expression) {
+        (void)expression;
+        return std::nullopt;
+    }
+    // The wait of a character of markup set by a script ("@TextDelay").
+    virtual int32_t DefaultTextWait() const { return 50; }
+    // The game's message histories and the player's read marks; null: what
+    // message boxes show is not remembered.
+    virtual TMivoHistoryFormatManager* Histories() { return nullptr; }
+    virtual TMivoReadList* ReadMarks() { return nullptr; }
+    // Whether the game has that file (a page, a picture), and the text
+    // blocks of a page (null when it has none or it cannot be read).
+    virtual bool GameFileExists(const std::string& name) {
+        (void)name;
+        return false;
+    }
+    virtual std::shared_ptr<const TPageTexts> PageTexts(const std::string& name) {
+        (void)name;
+        return nullptr;
     }
 
     virtual bool Tracing() const { return false; }

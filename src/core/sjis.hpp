@@ -18,6 +18,18 @@ inline size_t CharLen(std::string_view s, size_t i) {
     return (IsLead(s[i]) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// The 16-bit code of the character at s[i]: the byte, or lead byte × 256 +
+// trail byte.
+inline uint16_t CodeAt(std::string_view s, size_t i) {
+    return CharLen(s, i) == 2 ? static_cast<uint16_t>(static_cast<uint8_t>(s[i]) << 8 | static_cast<uint8_t>(s[i + 1]))
+                              : static_cast<uint8_t>(s[i]);
+}
+// Appends the bytes of a 16-bit character code.
+inline void AppendCode(std::string& s, uint16_t code) {
+    if (code > 0xFF) s.push_back(static_cast<char>(code >> 8));
+    s.push_back(static_cast<char>(code & 0xFF));
+}
+
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 

@@ -7,6 +7,7 @@
 #include "scenario/component_commands.hpp"
 #include "scenario/flow_commands.hpp"
 #include "scenario/media_commands.hpp"
+#include "scenario/text_commands.hpp"
 
 namespace mivo {
 
@@ -51,6 +52,7 @@ std::unique_ptr<TCommand> CreateCommand(uint8_t raw_code) {
     if (auto flow = CreateFlowCommand(raw_code)) return flow;
     if (auto component = CreateComponentCommand(raw_code)) return component;
     if (auto media = CreateMediaCommand(raw_code)) return media;
+    if (auto text = CreateTextCommand(raw_code)) return text;
     return std::make_unique<TComPending>(raw_code);
 }
 

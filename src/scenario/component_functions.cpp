@@ -1,6 +1,7 @@
 #include "scenario/component_functions.hpp"
 
 #include "components/base_list.hpp"
+#include "components/histories.hpp"
 #include "components/property_dispatch.hpp"
 
 namespace mivo {
@@ -94,6 +95,18 @@ bool CallComponentFunction(TMivoBaseList& world, TFuncCall& c) {
         c.SetBool(ctl && ctl->IsInCabinet());
     } else if (name == "CreateObject") {
         CreateObject(world, c);
+    } else if (name == "GetHistoryCount" || name == "GetHistoryMaxCount" ||
+               name == "SetHistoryMaxCount") {
+        TMivoHistoryFormatManager* h = world.Host().Histories();
+        TMivoHistoryFormat* f = h ? h->FindFormat(c.Str(0)) : nullptr;
+        if (name == "SetHistoryMaxCount") {
+            if (f) f->History.MaxCount = c.Int(1);
+            c.SetBool(f != nullptr);
+        } else {
+            c.SetInt(!f                          ? -1
+                     : name == "GetHistoryCount" ? f->History.Count()
+                                                 : f->History.MaxCount);
+        }
     } else if (name == "DeleteObject") {
         TMivoControl* ctl = ControlNamed(world, c.Str(0));
         bool ok = ctl && !ctl->IsBase();

@@ -12,6 +12,8 @@
 #include "script/expr_source.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/property_table.hpp"
+#include "text/markup_writer.hpp"
+#include "text/text_block.hpp"
 
 namespace mivo {
 
@@ -172,9 +174,19 @@ std::string DumpPageSource(const TPage& page) {
                     line += "]";
                     break;
                 }
-                case FieldKind::Bytes:
-                    if (!v.str.empty()) line += key + "hex:" + Hex(v.str);
+                case FieldKind::Bytes: {
+                    if (v.str.empty()) break;
+                    // A text block as the markup that compiles to it, when there is such markup.
+                    int32_t version = 0;
+                    if (std::optional<std::string> markup = TextBlockToMarkup(v.str, &version)) {
+                        line += key + QuoteGameString(*markup);
+                        if (version != kTextBlockVersion)
+                            line += " textversion=" + std::to_string(version);
+                    } else {
+                        line += key + "hex:" + Hex(v.str);
+                    }
                     break;
+                }
                 case FieldKind::Props:
                     for (const auto& [b, e] : v.props)
                         if (!e->Operations().empty()) line += std::string(" ") + (PropertyInfoOf(b).name + 3) + "=" + ExprText(*e);
@@ -482,10 +494,29 @@ void BuildPageFromSource(std::string_view text, const std::string& source, const
                     if (val)
                         for (const std::string& item : val->items) v.list.push_back(ParseExpr(item, where));
                     break;
-                case FieldKind::Bytes:
-                    if (val && (val->text.rfind("hex:", 0) != 0 || !Unhex(val->text.substr(4), v.str)))
-                        throw FormatError(where + ": a text block is written as hex:...");
+                case FieldKind::Bytes: {
+                    int32_t version = kTextBlockVersion;
+                    if (auto tv = given.find("textversion"); tv != given.end()) {
+                        version = ParseNumber(tv->second->text, where);
+                        if (version < 0 || version > 999)
+                            throw FormatError(where + ": textversion is 0 to 999");
+                        given.erase(tv);
+                    }
+                    if (!val) break;
+                    if (val->text.rfind("hex:", 0) == 0) {
+                        if (!Unhex(val->text.substr(4), v.str))
+                            throw FormatError(where + ": bad hex");
+                        break;
+                    }
+                    try {
+                        v.str = CompileMarkup(ParseStr(val->text, where), version);
+                    } catch (const FormatError&) {
+                        throw;
+                    } catch (const Error& e) {
+                        throw FormatError(where + ": " + e.what());
+                    }
                     break;
+                }
                 case FieldKind::Props:
                     for (int b = 0; b < kPropertyCount; ++b) {
                         if (!out.HasProperty(code, b)) continue;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "components/histories.hpp"
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/loosefiles.hpp"
@@ -253,6 +254,10 @@ bool TProject::ComponentExists(std::string_view name) {
     return !name.empty() && ctx_.world.FindObject(std::string(name)) != nullptr;
 }
 
-void TProject::ResetWorld() { ctx_.world.Clear(); }
+void TProject::ResetWorld() {
+    ctx_.world.Clear();
+    // Only an empty default format remains of the message histories.
+    if (TMivoHistoryFormatManager* h = ctx_.world.Host().Histories()) h->Clear();
+}
 
 }  // namespace mivo

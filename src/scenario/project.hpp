@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "components/base_list.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "data/vrfiles.hpp"
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
-#include "components/base_list.hpp"
+#include "scenario/page_texts.hpp"
 #include "scenario/project_file.hpp"
 #include "script/script_host.hpp"
 
@@ -74,6 +75,11 @@ public:
     void SetScreen(TScreenManager* screen) { screen_ = screen; }
     // Frame steps so far ("@UpdateCount").
     int32_t update_count = 0;
+    // The text blocks of a page for the message history; null when the game
+    // has no such page or it cannot be read.
+    std::shared_ptr<const TPageTexts> PageTexts(const std::string& name) {
+        return page_texts_.Get(name);
+    }
 
     // TEngineHost
     bool PageExists(std::string_view name) override;
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<TCallMan> callman_;
     std::string install_project_;
     bool shut_down_ = false;
+    TPageTextCache page_texts_{[this](std::string_view name) { return ReadPage(name); }};
 };
 
 }  // namespace mivo

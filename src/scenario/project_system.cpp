@@ -1,6 +1,7 @@
 // The system variables and functions the player answers: input through the
 // world, the call in progress, the screen, the focus and the components.
 #include "components/base_list.hpp"
+#include "components/histories.hpp"
 #include "components/vusk_collection.hpp"
 #include "graphics/screen_manager.hpp"
 #include "media/media_system.hpp"
@@ -137,6 +138,15 @@ void TProject::ReadSystem(int index, int32_t element, script::TCustomParam& out)
         case SV_STACKCOUNT:
             out.SetInt(callman_ ? callman_->stack.Count() : 0);
             break;
+        case SV_HISTORYCOUNT:
+        case SV_HISTORYMAXCOUNT: {
+            TMivoHistoryFormatManager* h = world.Host().Histories();
+            const TMivoNewHistory* history = h ? &h->Default().History : nullptr;
+            out.SetInt(!history                   ? 0
+                       : index == SV_HISTORYCOUNT ? history->Count()
+                                                  : history->MaxCount);
+            break;
+        }
         default:
             break;
     }
@@ -192,6 +202,10 @@ void TProject::WriteSystem(int index, const script::TCustomParam& value) {
         }
         case SV_MIDIPORT:
             if (TMidiManager* midi = MidiOf(world)) midi->SetPortName(value.AsStr());
+            break;
+        case SV_HISTORYMAXCOUNT:
+            if (TMivoHistoryFormatManager* h = world.Host().Histories())
+                h->Default().History.MaxCount = value.AsInt();
             break;
         case SV_DISPLAYMODEINDEX:
             if (!screen_) break;

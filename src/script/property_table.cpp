@@ -38,7 +38,7 @@ constexpr PropertyInfo kTable[kPropertyIds] = {
     {"PR_REPEAT", 3},
     {"PR_BALANCE", 1},
     {"PR_ANGLE", 1},
-    {"PR_ONPLAYING", 3},
+    {"PR_ONPLAYING", 4},  // an event page reference like every PR_ON property
     {"PR_ONNOTIFY", 4},
     {"PR_ONMOUSEMOVE", 4},
     {"PR_ONMOUSEOUT", 4},

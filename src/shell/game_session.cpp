@@ -111,6 +111,7 @@ GameSession::~GameSession() {
     // after it, and the pictures after the world.
     project_.reset();
     world_.reset();
+    histories_.reset();
     images_.reset();
     media_.reset();
 }
@@ -164,6 +165,12 @@ void GameSession::Draw(IWindow* window) {
 std::optional<int32_t> GameSession::Evaluate(script::TMivoParser& expression) {
     expression.Execute(funcs_);
     if (script::TCustomParam* r = expression.Result()) return r->AsInt();
+    return std::nullopt;
+}
+
+std::optional<std::string> GameSession::EvaluateText(script::TMivoParser& expression) {
+    expression.Execute(funcs_);
+    if (script::TCustomParam* r = expression.Result()) return r->AsStr();
     return std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "components/base_list.hpp"
+#include "components/histories.hpp"
+#include "components/read_list.hpp"
 #include "components/vusk_collection.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
@@ -78,6 +80,15 @@ class GameSession : private TWorldHost {
     std::optional<int32_t> Evaluate(script::TMivoParser& expression) override;
     void SoundOnChanged(bool on) override { media_->System().SetSoundOn(on); }
     TMediaSystem* Media() override { return media_ ? &media_->System() : nullptr; }
+    TFontPixelManager* FontManager() override { return fonts_.get(); }
+    std::optional<std::string> EvaluateText(script::TMivoParser& expression) override;
+    int32_t DefaultTextWait() const override { return vars_.TextDelay; }
+    TMivoHistoryFormatManager* Histories() override { return histories_.get(); }
+    TMivoReadList* ReadMarks() override { return &read_marks_; }
+    bool GameFileExists(const std::string& name) override { return files_.Exists(name); }
+    std::shared_ptr<const TPageTexts> PageTexts(const std::string& name) override {
+        return project_ ? project_->PageTexts(name) : nullptr;
+    }
     bool Tracing() const override { return options_.trace || trace_file_; }
     void Trace(const std::string& line) override;
 
@@ -101,6 +112,11 @@ class GameSession : private TWorldHost {
     std::unique_ptr<TVuskCollection> images_;
     std::unique_ptr<GameMedia> media_;
     std::unique_ptr<FILE, int (*)(FILE*)> trace_file_{nullptr, &std::fclose};
+    // The message histories (their layouts hold pictures of the cache) and
+    // the read marks, kept across games.
+    std::unique_ptr<TMivoHistoryFormatManager> histories_ =
+        std::make_unique<TMivoHistoryFormatManager>();
+    TMivoReadList read_marks_;
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
     std::string shown_cursor_;

@@ -36,8 +36,11 @@ TRect TFontPixel::DrawGlyph(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect
     int32_t c = 0;
     const int32_t free = std::min(cw, size) - w;
     if (left_offset + right_spacing < free) {
-        const AbcWidths abc = owner_ ? owner_->GetAbcWidths(code, font_name, owner_->GetCharset(font_name), style, size)
-                                     : AbcWidths{};
+        if (!abc_known_ && owner_)
+            abc_ =
+                owner_->GetAbcWidths(code, font_name, owner_->GetCharset(font_name), style, size);
+        abc_known_ = true;
+        const AbcWidths abc = abc_;
         const int64_t total = int64_t(abc.a) + abc.b + abc.c;
         // A font whose widths add up to nothing is centred plainly.
         if (abc.a + abc.c != 0 && total != 0)

@@ -62,6 +62,10 @@ private:
     // Where the centring of narrow glyphs reads ABC widths; none for glyphs
     // made outside a manager.
     TFontPixelManager* owner_ = nullptr;
+    // The ABC widths once read: a glyph is drawn many times, its font never
+    // changes.
+    bool abc_known_ = false;
+    AbcWidths abc_;
 };
 
 // An installed face as scenarios see it.

@@ -14,9 +14,9 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
-want=$'Visits\t1\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\npulses\t1\nsquares[0]\t49\ntotal\t50'
+want=$'Visits\t1\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nsquares[0]\t49\ntalks\t2\ntotal\t50'
 got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
-check "demo runs to its end, ended by three left clicks" "$want" "$got"
+check "demo runs to its end: three left clicks, then the dialogue twice (six pages read before)" "$want" "$got"
 
 got=$("$player" --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
 check "--frames stops early" $'total\t0' "$got"
@@ -34,24 +34,31 @@ rm -rf "$empty"
 check "bad usage: exit 2" "2" "$rc"
 
 work=$(mktemp -d)
-# The demo at fixed frames: the room at rest, a button under the pointer and
-# held down, the character brighter and darker, the curtain to the garden, the
-# garden; and the room left alone once the timer's first pulse has swelled the
-# sunlight in its window. MIVO_UPDATE_GOLDEN=1 writes new pictures instead.
-golden() { # name frames player-arguments...
-    local name=$1 f=$2
-    shift 2
-    "$player" --headless --frames "$f" "$@" --screenshot "$work/$name.png" "$demo" 2>/dev/null
-    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/$name.png" "$here/golden/$name.png"; fi
-    if cmp -s "$work/$name.png" "$here/golden/$name.png"; then
-        echo "ok   demo picture $name"
+# golden NAME INPUT FRAME: the demo's picture at a frame of a run scripted by
+# INPUT ("-": none) against golden/NAME_frameFRAME.png. MIVO_UPDATE_GOLDEN=1
+# writes new pictures instead.
+golden() {
+    local name=$1 input=$2 f=$3
+    local args=()
+    if [ "$input" != "-" ]; then args=(--input "$here/$input"); fi
+    "$player" --headless --frames "$f" "${args[@]}" --screenshot "$work/$name$f.png" "$demo" 2>/dev/null
+    if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/$name$f.png" "$here/golden/${name}_frame$f.png"; fi
+    if cmp -s "$work/$name$f.png" "$here/golden/${name}_frame$f.png"; then
+        echo "ok   $name picture at frame $f"
     else
-        echo "FAIL demo picture $name differs from golden/$name.png (kept in /tmp/$name.png)"
-        cp "$work/$name.png" "/tmp/$name.png"; fail=1
+        echo "FAIL $name picture at frame $f differs from golden/${name}_frame$f.png (kept in /tmp/${name}_frame$f.png)"
+        cp "$work/$name$f.png" "/tmp/${name}_frame$f.png"; fail=1
     fi
 }
-for f in 20 30 35 45 60 83 125; do golden "demo_frame$f" "$f" --input "$here/demo_hover.txt"; done
-golden demo_sunlight 140
+# The room: at rest, a button under the pointer and held down, the character
+# brighter and darker, the curtain to the garden, the garden.
+for f in 20 30 35 45 60 83 125; do golden demo demo_hover.txt $f; done
+# The room left alone once the timer's first pulse has swelled the sunlight.
+golden sunlight - 140
+# The dialogue over the room: the first page half revealed (ruby), the second
+# (a variable, a border, shadows), the pointer over a link of the choice, the
+# history.
+for f in 160 215 490 510; do golden dialogue demo_dialogue.txt $f; done
 # Sound, headless: the virtual device is pulled by the game clock, so what
 # the mixer makes is the same in every run, and as long as the game ran.
 "$player" --headless --frames 60 --audio-out "$work/a.wav" "$demo" > /dev/null 2>&1

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "../data/test_helpers.hpp"
-#include "core/dialogs.hpp"
 #include "components/base_list.hpp"
 #include "components/box.hpp"
+#include "components/histories.hpp"
+#include "components/read_list.hpp"
 #include "components/vusk_collection.hpp"
 #include "core/game_clock.hpp"
 #include "data/vrfiles.hpp"
@@ -33,11 +34,16 @@ struct RecordingDialogs : mivo::IDialogs {
 };
 
 // What the harness's world gets from "the player": pictures from the game's
-// archive, expressions run by the game's functions, the frame time.
+// archive, expressions run by the game's functions, the frame time, the
+// histories and read marks, the game's files and pages, and the trace.
 struct HarnessHost : mivo::TWorldHost {
     mivo::TVrFileManager& files;
     mivo::script::TSysFuncMan& funcs;
     mivo::PlayerState& state;
+    mivo::TProject* project = nullptr;
+    std::string* trace = nullptr;
+    mivo::TMivoHistoryFormatManager histories;
+    mivo::TMivoReadList marks;
     mivo::TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
                                     if (!files.Exists(name)) return std::nullopt;
                                     return files.ReadAll(name);
@@ -52,6 +58,21 @@ struct HarnessHost : mivo::TWorldHost {
         e.Execute(funcs);
         if (auto* r = e.Result()) return r->AsInt();
         return std::nullopt;
+    }
+    mivo::TMivoHistoryFormatManager* Histories() override { return &histories; }
+    mivo::TMivoReadList* ReadMarks() override { return &marks; }
+    bool GameFileExists(const std::string& name) override { return files.Exists(name); }
+    std::shared_ptr<const mivo::TPageTexts> PageTexts(const std::string& name) override {
+        return project ? project->PageTexts(name) : nullptr;
+    }
+    std::optional<std::string> EvaluateText(mivo::script::TMivoParser& e) override {
+        e.Execute(funcs);
+        if (!e.Result()) return std::nullopt;
+        return e.Result()->AsStr();
+    }
+    bool Tracing() const override { return trace != nullptr; }
+    void Trace(const std::string& line) override {
+        if (trace) *trace += line + "\n";
     }
 };
 
@@ -80,7 +101,9 @@ public:
         files_.AddArchive(dir_ / "out/game.dat");
         mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
                                  [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
+        host_.trace = &trace_;
         project_ = std::make_unique<mivo::TProject>(ctx);
+        host_.project = project_.get();
         button_ = world_.Create<mivo::TMivoBox>();
         button_->SetName("button");
         button_->SetParent(world_.CurrentBase());
@@ -111,6 +134,7 @@ public:
 
     mivo::TProject& Project() { return *project_; }
     mivo::TMivoBaseList& World() { return world_; }
+    HarnessHost& Host() { return host_; }
     mivo::TCallMan& Engine() { return project_->CallMan(); }
     mivo::PlayerState& State() { return state_; }
     mivo::script::TParamCollection& Vars() { return vars_; }

@@ -7,45 +7,13 @@
 
 namespace mivo {
 
-// ---- the caption's record (a one-line label list's settings) ---------------------------------
-
-void TButtonCaption::SaveToStream(TStream& s) const {
-    WriteInt32(s, Antialias);
-    WriteInt32(s, BorderWidth);
-    WriteInt32(s, Alpha);
-    WriteInt32(s, FontSize);
-    WriteStr(s, FontName);
-    WriteInt32(s, TextColour);
-    WriteInt32(s, BorderColour);
-    WriteByte(s, Style);
-    std::string kept = Kept;
-    kept.resize(212, '\0');
-    s.WriteBuffer(kept.data(), 212);
-    WriteInt32(s, ShadowWidth);
-    WriteInt32(s, ShadowColour);
-}
-
-void TButtonCaption::LoadFromStream(TStream& s, int32_t version) {
-    Antialias = ReadInt32(s);
-    if (version < 109) Antialias = Antialias > 1 ? 3 : 0;
-    BorderWidth = ReadInt32(s);
-    Alpha = ReadInt32(s);
-    FontSize = ReadInt32(s);
-    FontName = ReadStr(s);
-    TextColour = ReadInt32(s);
-    BorderColour = ReadInt32(s);
-    Style = ReadByte(s);
-    Kept.assign(212, '\0');
-    s.ReadBuffer(Kept.data(), 212);
-    if (version >= 122) {
-        ShadowWidth = ReadInt32(s);
-        ShadowColour = ReadInt32(s);
-    }
-}
-
 // ---- states ----------------------------------------------------------------------------------
 
-TMivoButton::TMivoButton(TMivoBaseList* owner) : TMivoImages(owner) { Caption.FontName = "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e"; }
+TMivoButton::TMivoButton(TMivoBaseList* owner)
+    : TMivoImages(owner), Caption(owner ? owner->Host().FontManager() : nullptr) {
+    Caption.SetFontName("\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
+    Caption.Add("");
+}
 
 TMivoImageList& TMivoButton::FrameList() {
     if (State >= kHover && State <= kClicked) return state_lists_[static_cast<size_t>(State - 1)];
@@ -72,7 +40,8 @@ void TMivoButton::SetState(int32_t s) {
         return;
     }
     if (s == State) return;
-    const bool has_pictures = s >= kHover && s <= kClicked && !state_lists_[static_cast<size_t>(s - 1)].Empty();
+    const bool has_pictures =
+        s >= kHover && s <= kClicked && !state_lists_[static_cast<size_t>(s - 1)].Empty();
     if (!(s <= 0 || has_pictures)) return;
     Invalidate();
     State = s;
@@ -118,7 +87,8 @@ std::vector<TMivoButton*> TMivoButton::Group() const {
     std::vector<TMivoButton*> out;
     if (!Parent || GroupIndex == 0) return out;
     for (TMivoControl* c : Parent->Children)
-        if (auto* b = dynamic_cast<TMivoButton*>(c); b && b->GroupIndex == GroupIndex) out.push_back(b);
+        if (auto* b = dynamic_cast<TMivoButton*>(c); b && b->GroupIndex == GroupIndex)
+            out.push_back(b);
     return out;
 }
 
@@ -202,7 +172,8 @@ void TMivoButton::KeyRepeat() {
     // Enter or Space, down or repeating, click the focused button.
     if (Owner) {
         const auto& keys = Owner->KeysRepeat;
-        if (std::find(keys.begin(), keys.end(), 13) != keys.end() || std::find(keys.begin(), keys.end(), 32) != keys.end())
+        if (std::find(keys.begin(), keys.end(), 13) != keys.end() ||
+            std::find(keys.begin(), keys.end(), 32) != keys.end())
             Click();
     }
     TMivoImages::KeyRepeat();
@@ -211,39 +182,52 @@ void TMivoButton::KeyRepeat() {
 // ---- caption ---------------------------------------------------------------------------------
 
 void TMivoButton::SetText(const std::string& v) {
-    if (v == Caption.Text) return;
-    Caption.Text = v;
-    CaptionChanged();
+    if (v == Caption.Text(0)) return;
+    Caption.SetText(0, v);
+    Invalidate();
 }
 
 void TMivoButton::SetFontName(const std::string& v) {
-    Caption.FontName = v;
-    CaptionChanged();
+    Caption.SetFontName(v);
+    Invalidate();
 }
 
 void TMivoButton::SetFontHeight(int32_t v) {
-    Caption.FontSize = v;
-    CaptionChanged();
+    Caption.SetFontSize(v);
+    Invalidate();
 }
 
 void TMivoButton::SetFontStyle(int32_t v) {
-    Caption.Style = static_cast<uint8_t>(v & kFontStyleMask);
-    CaptionChanged();
+    Caption.SetStyle(static_cast<uint8_t>(v & kFontStyleMask));
+    Invalidate();
 }
 
 void TMivoButton::SetFontColor(int32_t v) {
-    Caption.TextColour = v;
-    CaptionChanged();
+    Caption.SetTextColor(v);
+    Invalidate();
 }
 
 void TMivoButton::SetAntiAlias(bool v) {
-    Caption.Antialias = v ? 3 : 0;
-    CaptionChanged();
+    Caption.SetAntialiasLevel(v ? 3 : 0);
+    Invalidate();
 }
 
 void TMivoButton::DrawOver(TCustomDIBX& surface) {
-    // The caption comes with the text engine's labels.
-    (void)surface;
+    if (Caption.Text(0).empty()) return;
+    // Centred on the button, a pixel down and right while it is held or
+    // clicked, so the caption sinks with the picture.
+    const int32_t sink = State == kPressed || State == kClicked ? 1 : 0;
+    const int32_t x = GetScreenLeft() + (Width - Caption.Width(0)) / 2 + sink;
+    const int32_t y = GetScreenTop() + (Height - Caption.Height(0)) / 2 + sink;
+    // A caption wider than the button is cut at its edges: only the
+    // button's rectangle is redrawn when it changes, so ink outside it would
+    // linger or be missing depending on what else was drawn.
+    const TRect saved = surface.ClipRect;
+    const TRect area = Intersect(surface.DrawingArea(), GetScreenRect());
+    if (area.IsEmpty()) return;
+    surface.ClipRect = area;
+    Caption.Paint(0, surface, x, y);
+    surface.ClipRect = saved;
 }
 
 // ---- record ----------------------------------------------------------------------------------

@@ -6,24 +6,12 @@
 #include <memory>
 
 #include "components/images.hpp"
+#include "text/tplabels.hpp"
 
 namespace mivo {
 
-// The caption's look (what a one-line label list keeps) and its text.
-struct TButtonCaption {
-    std::string Text;
-    int32_t Antialias = 3, BorderWidth = 0, Alpha = 255, FontSize = 12;
-    std::string FontName;
-    int32_t TextColour = 0xFFFFFF, BorderColour = 0;
-    uint8_t Style = 0;
-    std::string Kept;  // 212 bytes carried in saves without meaning
-    int32_t ShadowWidth = 0, ShadowColour = 0;
-    void SaveToStream(TStream& s) const;
-    void LoadFromStream(TStream& s, int32_t version);
-};
-
 class TMivoButton : public TMivoImages {
-public:
+  public:
     enum State : int32_t { kNormal = 0, kHover = 1, kPressed = 2, kClicked = 3 };
 
     explicit TMivoButton(TMivoBaseList* owner);
@@ -39,14 +27,20 @@ public:
     bool Selected = false;
     bool AllowAllUp = false;
     std::string OnNotify;
-    TButtonCaption Caption;
+    // The caption: one label, drawn centred over the picture. Its look is
+    // saved with the button; its text is not.
+    TTpLabelList Caption;
 
     std::string GetHoverSource() const override { return HoverSource; }
     void SetHoverSource(const std::string& v) override { SetStateSource(kHover, HoverSource, v); }
     std::string GetPressedSource() const override { return PressedSource; }
-    void SetPressedSource(const std::string& v) override { SetStateSource(kPressed, PressedSource, v); }
+    void SetPressedSource(const std::string& v) override {
+        SetStateSource(kPressed, PressedSource, v);
+    }
     std::string GetClickedSource() const override { return ClickedSource; }
-    void SetClickedSource(const std::string& v) override { SetStateSource(kClicked, ClickedSource, v); }
+    void SetClickedSource(const std::string& v) override {
+        SetStateSource(kClicked, ClickedSource, v);
+    }
     int32_t GetGroupIndex() const override { return GroupIndex; }
     void SetGroupIndex(int32_t v) override;
     bool GetSelected() const override { return Selected; }
@@ -56,17 +50,17 @@ public:
     std::string GetOnNotify() const override { return OnNotify; }
     void SetOnNotify(const std::string& v) override { OnNotify = v; }
     void SetPaused(bool v) override;
-    std::string GetText() const override { return Caption.Text; }
+    std::string GetText() const override { return Caption.Text(0); }
     void SetText(const std::string& v) override;
-    std::string GetFontName() const override { return Caption.FontName; }
+    std::string GetFontName() const override { return Caption.FontName(); }
     void SetFontName(const std::string& v) override;
-    int32_t GetFontHeight() const override { return Caption.FontSize; }
+    int32_t GetFontHeight() const override { return Caption.FontSize(); }
     void SetFontHeight(int32_t v) override;
-    int32_t GetFontStyle() const override { return Caption.Style; }
+    int32_t GetFontStyle() const override { return Caption.Style(); }
     void SetFontStyle(int32_t v) override;
-    int32_t GetFontColor() const override { return Caption.TextColour; }
+    int32_t GetFontColor() const override { return Caption.TextColor(); }
     void SetFontColor(int32_t v) override;
-    bool GetAntiAlias() const override { return Caption.Antialias != 0; }
+    bool GetAntiAlias() const override { return Caption.AntialiasLevel() != 0; }
     void SetAntiAlias(bool v) override;
 
     // Goes to state s (see the rules in button.cpp).
@@ -80,7 +74,7 @@ public:
     void KeyRepeat() override;
     bool Update() override;
 
-protected:
+  protected:
     bool Repeats() const override { return State != kClicked; }
     bool FramesEnded() override;
     std::vector<TMivoImageList*> AllLists() override;
@@ -88,7 +82,7 @@ protected:
     void SaveOwnFields(TStream& s) const override;
     void LoadOwnFields(TStream& s, int32_t version) override;
 
-private:
+  private:
     void SetStateSource(int state, std::string& field, const std::string& v);
     // The buttons of this one's group among its siblings, in sibling order.
     std::vector<TMivoButton*> Group() const;

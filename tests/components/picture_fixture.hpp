@@ -9,6 +9,9 @@
 #include "components/vusk_collection.hpp"
 #include "data/vuskframes.hpp"
 #include "script/mivo_parser.hpp"
+#include "text/dummy_font_service.hpp"
+#include "text/font_aliases.hpp"
+#include "text/fontpixels.hpp"
 #include "world_fixture.hpp"
 
 namespace mivo::testing {
@@ -17,8 +20,8 @@ struct FrameSpec {
     int32_t width = 8, height = 8;
     int32_t colour = 0x0000FF;  // 0x00BBGGRR
     int32_t delay = 100;
-    bool alpha = false;         // left half clear, right half opaque
-    int32_t key = -1;           // a transparent colour, painted in the top-left quarter
+    bool alpha = false;  // left half clear, right half opaque
+    int32_t key = -1;    // a transparent colour, painted in the top-left quarter
 };
 
 inline std::string Vkx(const std::vector<FrameSpec>& specs) {
@@ -39,7 +42,8 @@ inline std::string Vkx(const std::vector<FrameSpec>& specs) {
             l->alpha_flag = true;
             l->alpha.emplace(sp.width, sp.height, 8);
             for (int32_t y = 0; y < sp.height; ++y)
-                for (int32_t x = 0; x < sp.width; ++x) l->alpha->SetPixel(x, y, x < sp.width / 2 ? 0 : 255);
+                for (int32_t x = 0; x < sp.width; ++x)
+                    l->alpha->SetPixel(x, y, x < sp.width / 2 ? 0 : 255);
         }
         if (sp.key >= 0) {
             f.transparent_color = ColorToPixel(fmt, sp.key);
@@ -50,9 +54,13 @@ inline std::string Vkx(const std::vector<FrameSpec>& specs) {
     return list.SaveToBytes();
 }
 
-// A host whose image cache reads from a map of files and whose expressions
-// are run by a script environment of its own.
+// A host whose image cache reads from a map of files, whose fonts are the
+// dummy service's boxes, and whose expressions give a set value.
 struct PictureHost : TestHost {
+    DummyFontService font_service{{{std::string(kGothicFace), kShiftJisCharset, true, true},
+                                   {std::string(kPGothicFace), kShiftJisCharset, false, true}}};
+    TPixelFontManager pixel_fonts;
+    TFontPixelManager fonts{font_service, pixel_fonts};
     std::map<std::string, std::string> files;
     std::vector<std::string> traces;
     TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
@@ -66,18 +74,20 @@ struct PictureHost : TestHost {
         cache.trace = [this](const std::string& l) { traces.push_back(l); };
     }
     TVuskCollection* Images() override { return &cache; }
+    TFontPixelManager* FontManager() override { return &fonts; }
     std::optional<int32_t> Evaluate(script::TMivoParser&) override { return evaluate_result; }
     bool Tracing() const override { return true; }
     void Trace(const std::string& l) override { traces.push_back(l); }
 };
 
 class PictureTest : public ::testing::Test {
-protected:
+  protected:
     PictureHost host;
-    std::unique_ptr<TMivoBaseList> world = std::make_unique<TMivoBaseList>(&host, nullptr, 160, 120);
+    std::unique_ptr<TMivoBaseList> world =
+        std::make_unique<TMivoBaseList>(&host, nullptr, 160, 120);
 
-    TMivoImages* Image(const std::string& name, const std::string& source, int32_t left = 0, int32_t top = 0,
-                       TMivoControl* parent = nullptr) {
+    TMivoImages* Image(const std::string& name, const std::string& source, int32_t left = 0,
+                       int32_t top = 0, TMivoControl* parent = nullptr) {
         auto* i = world->Create<TMivoImages>();
         i->SetName(name);
         i->SetParent(parent ? parent : world->CurrentBase());

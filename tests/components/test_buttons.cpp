@@ -9,7 +9,7 @@ namespace mivo::testing {
 namespace {
 
 class ButtonTest : public PictureTest {
-protected:
+  protected:
     ButtonTest() {
         host.files["n.vkx"] = Vkx({{20, 10, 0x0000FF}});
         host.files["h.vkx"] = Vkx({{20, 10, 0x00FF00}});
@@ -59,8 +59,8 @@ TEST_F(ButtonTest, StatesUnderThePointer) {
     };
     // Over it, press, drag off (back to normal), back on, release: one click.
     const Step steps[] = {
-        {15, false, false, 1, 0}, {15, true, false, 2, 0},  {80, false, false, 0, 0},
-        {15, false, false, 2, 0}, {15, false, true, 1, 1},  {80, false, false, 0, 0},
+        {15, false, false, 1, 0}, {15, true, false, 2, 0}, {80, false, false, 0, 0},
+        {15, false, false, 2, 0}, {15, false, true, 1, 1}, {80, false, false, 0, 0},
     };
     for (const Step& s : steps) {
         Move(s.x, 15);
@@ -150,6 +150,61 @@ TEST_F(ButtonTest, RecordKeepsSourcesGroupAndSelection) {
     EXPECT_EQ(again.Bytes(), s.Bytes());
 }
 
+// The caption is drawn over the picture, centred (halves truncated toward
+// zero; a caption wider than the button is cut at its edges), and sinks a
+// pixel right and down while the button is held or clicked.
+TEST_F(ButtonTest, CaptionCentredAndSinkingWhenPressed) {
+    host.files["wide.vkx"] = Vkx({{60, 30, 0x804020}});
+    struct Case {
+        const char* what;
+        int32_t state;
+        const char* text;
+        int32_t sink;
+    };
+    const Case cases[] = {
+        {"normal", TMivoButton::kNormal, "AB", 0},
+        {"under the pointer", TMivoButton::kHover, "AB", 0},
+        {"pressed", TMivoButton::kPressed, "AB", 1},
+        {"clicked", TMivoButton::kClicked, "AB", 1},
+        {"wider than the button", TMivoButton::kNormal, "ABCDEFGHIJ", 0},
+    };
+    for (const Case& c : cases) {
+        world->Clear();
+        TMivoButton* b = Button("b", 10);
+        b->SetSource("wide.vkx");
+        b->SetHoverSource("wide.vkx");
+        b->SetPressedSource("wide.vkx");
+        b->SetClickedSource("wide.vkx");
+        b->SetFontHeight(16);
+        b->SetFontColor(0x40E0FF);
+        b->SetState(c.state);
+        // What the screen shows without the caption, with the label painted
+        // where it belongs.
+        Pixel(0, 0);
+        TDIBX want(160, 120, 32);
+        for (int32_t y = 0; y < 120; ++y)
+            for (int32_t x = 0; x < 160; ++x) want.SetPixel(x, y, world->Screen().GetPixel(x, y));
+        TTpLabelList label(&host.fonts);
+        label.SetFontName(b->GetFontName());
+        label.SetFontSize(16);
+        label.SetTextColor(0x40E0FF);
+        label.Add(c.text);
+        const int32_t x = 10 + (60 - label.Width(0)) / 2 + c.sink;
+        const int32_t y = 10 + (30 - label.Height(0)) / 2 + c.sink;
+        want.ClipRect = TRect{10, 10, 70, 40};
+        label.Paint(0, want, x, y);
+        b->SetText(c.text);
+        EXPECT_EQ(b->GetText(), c.text);
+        world->Draw();
+        world->ClearDirty();
+        int differ = 0;
+        for (int32_t py = 0; py < 120; ++py)
+            for (int32_t px = 0; px < 160; ++px)
+                differ += want.GetPixel(px, py) != world->Screen().GetPixel(px, py);
+        EXPECT_EQ(differ, 0) << c.what;
+    }
+}
+
 TEST_F(PictureTest, TilesRepeatWithPhaseAndGaps) {
     host.files["t.vkx"] = Vkx({{4, 4, 0x00FF00}});
     auto* t = world->Create<TMivoTile>();
@@ -178,7 +233,8 @@ TEST_F(PictureTest, TrailsFadeBehindWhatMoves) {
     world->Update();  // 32 ms: the first afterimage (the values are new)
     auto copies = [&] {
         int n = 0;
-        for (const auto& o : world->Registry()) n += dynamic_cast<TMivoBlurImage*>(o.get()) != nullptr;
+        for (const auto& o : world->Registry())
+            n += dynamic_cast<TMivoBlurImage*>(o.get()) != nullptr;
         return n;
     };
     EXPECT_EQ(copies(), 1);
@@ -193,7 +249,7 @@ TEST_F(PictureTest, TrailsFadeBehindWhatMoves) {
     EXPECT_EQ(copies(), 1);
     TMivoControl* copy = world->CurrentBase()->Children.front();
     EXPECT_EQ(copy->Left, 30);
-    EXPECT_LT(copy->GetAlpha(), 128);  // 127 at the start, fading
+    EXPECT_LT(copy->GetAlpha(), 128);                     // 127 at the start, fading
     EXPECT_EQ(world->CurrentBase()->Children.back(), a);  // the trail lies behind
     TMemoryStream s;
     world->SaveToStream(s);

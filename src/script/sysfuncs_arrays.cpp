@@ -104,22 +104,6 @@ void ArrayToStringF(TFuncCall& c) {
     c.SetStr(out);
 }
 
-std::vector<std::string> SplitLines(const std::string& s) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < s.size()) {
-        size_t end = s.find_first_of("\r\n", from);
-        if (end == std::string::npos) {
-            lines.push_back(s.substr(from));
-            break;
-        }
-        lines.push_back(s.substr(from, end - from));
-        from = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
-        if (static_cast<int64_t>(lines.size()) > kMaxElements) ThrowBadSizes({INT32_MAX});
-    }
-    return lines;
-}
-
 std::vector<std::string> SplitAtAny(std::string s, const std::string& separators) {
     std::vector<std::string> pieces;
     while (!s.empty()) {

@@ -160,7 +160,7 @@ TEST(Functions, LaterSubsystemsFailClearlyUntilAHostProvidesThem) {
     env.Declare("x", PT_INT).SetInt(1);
     EXPECT_EQ(env.Run("x = GetProp(\"btn\", 3)"), "(none)");
     EXPECT_EQ(env.last_error, "\"GetProp\" 関数はこの環境では使えません");
-    EXPECT_EQ(env.Run("DBGetInt(\"f\")"), "(none)");
+    EXPECT_EQ(env.Run("SaveScreen(\"f.vkx\")"), "(none)");
     EXPECT_EQ(env.Run("GetProp(\"b\", 999)"), "(none)");
     EXPECT_EQ(env.last_error, "GetPropの引数が違います");
 
@@ -202,7 +202,7 @@ TEST(Functions, TableOrderAndCounts) {
     EXPECT_EQ(SysFunction(21).max_args, -1);
     int implemented = 0;
     for (int i = 0; i < kSysFuncCount; ++i) implemented += SysFunction(i).run != nullptr;
-    EXPECT_EQ(implemented, 86);
+    EXPECT_EQ(implemented, 126);  // the database functions included
 }
 
 TEST(Functions, RandomIsUniformEnoughAndInRange) {

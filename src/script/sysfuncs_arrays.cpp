@@ -118,7 +118,11 @@ void StringToArrayF(TFuncCall& c) {
     TCustomParam& a = c.Var(1);
     std::string d = c.Has(2) ? c.Str(2) : "\r\n";
     std::vector<std::string> pieces = d == "\r\n" ? SplitLines(s) : SplitAtAny(s, d);
-    if (pieces.empty()) return a.SetStr("");
+    if (pieces.empty()) {
+        // No piece: the variable itself becomes a scalar "".
+        a.ClearDims();
+        return a.SetStr("");
+    }
     a.SetDims({static_cast<int32_t>(pieces.size())});
     for (size_t i = 0; i < pieces.size(); ++i) a.SetStrAt(static_cast<int64_t>(i), pieces[i]);
 }

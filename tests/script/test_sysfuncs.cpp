@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Copy(s, 2)", "bc"}, Case{"Copy(s, 0, 2)", "ab"}, Case{"Copy(s, 9, 2)", ""},
                       Case{"Copy(s, 2, 0 - 1)", ""}, Case{"JCopy(\"a\x83\x41z\", 2, 1)", "\x83\x41"},
                       Case{"JCopy(s, 2)", "bc"}, Case{"Delete(s, 2, 1) ;; s", "ac"}, Case{"Delete(s, 2, 1)", ""},
-                      Case{"Delete(s, 2) ;; s", "a"}, Case{"Delete(s, 0, 1) ;; s", "abc"},
+                      Case{"Delete(s, 2) ;; s", "a"},
+                      // A value written into an array argument goes into its element.
+                      Case{"Delete(t, 1, 1) ;; GetArraySize(t) ++ t[0] ++ t[1]", "3a"},
+                      Case{"DecodeDate(36526.75, n, i, a) ;; GetArraySize(a) ++ a[0] ++ a[1]", "413"}, Case{"Delete(s, 0, 1) ;; s", "abc"},
                       Case{"JDelete(s, 1, 1) ;; s", "bc"}, Case{"Insert(\"X\", s, 2) ;; s", "aXbc"},
                       Case{"Insert(\"X\", s, 99) ;; s", "abcX"}, Case{"JInsert(\"X\", s, 0) ;; s", "Xabc"},
                       Case{"CompareStr(\"a\", \"b\")", "-1"}, Case{"CompareStr(\"ab\", \"a\")", "1"},

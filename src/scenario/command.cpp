@@ -6,6 +6,7 @@
 #include "scenario/call_man.hpp"
 #include "scenario/component_commands.hpp"
 #include "scenario/flow_commands.hpp"
+#include "scenario/save_commands.hpp"
 
 namespace mivo {
 
@@ -49,6 +50,7 @@ void TCommand::LoadState(TStream& s) { ReadStateTag(s); }
 std::unique_ptr<TCommand> CreateCommand(uint8_t raw_code) {
     if (auto flow = CreateFlowCommand(raw_code)) return flow;
     if (auto component = CreateComponentCommand(raw_code)) return component;
+    if (auto save = CreateSaveCommand(raw_code)) return save;
     return std::make_unique<TComPending>(raw_code);
 }
 

@@ -37,6 +37,12 @@ public:
     virtual void ResetWorld() {}
     // A warning box ("警告") with a UTF-8 text; headless players print it.
     virtual void Warn(const std::string& text) { (void)text; }
+    // GameSave and GameLoad record requests that the frame step carries out.
+    virtual void RequestSave(int32_t slot, std::string resume_page, int32_t resume_index,
+                             std::string title) {
+        (void)slot, (void)resume_page, (void)resume_index, (void)title;
+    }
+    virtual void RequestLoad(int32_t slot) { (void)slot; }
     // A command whose subsystem the player does not have yet.
     virtual void Unsupported(const TCommand& cmd) { (void)cmd; }
 };

@@ -93,6 +93,13 @@ public:
     const std::map<int32_t, std::string>& SaveTitles() const { return save_titles_; }
     // save.dat; null when the game keeps nothing between runs.
     TSaveFile* SaveData() { return save_.get(); }
+    // A memory file ("mem:" and "save:" names): emptied or created with
+    // these bytes; what caches the old one is forgotten.
+    void StoreMemoryFile(const std::string& name, const std::string& bytes);
+    TVrFileManager& Files() { return ctx_.files; }
+    const std::string& ProgramFolder() const { return ctx_.program_dir; }
+    // A Yes/No question ("警告" style box); true for Yes.
+    bool Confirm(const std::string& text_utf8);
     // The image-cache mode the status record held, for the image cache that
     // comes after the project.
     std::optional<uint8_t> RestoredCacheMode() const { return restored_cache_mode_; }

@@ -43,13 +43,8 @@ void TProject::OpenSaveData() {
     RestoreStatus();
     // Files the game stored go back into the in-memory archive.
     for (const std::string& name : save_->Names()) {
-        if (IsSaveName(name) && ctx_.files.ArchiveCount() > 0) {
-            if (auto bytes = save_->Read(name)) {
-                TVrFileCollection& mem = ctx_.files.Archive(0);
-                mem.Delete(name);
-                mem.AddInMemory(name).data->Bytes() = std::move(*bytes);
-            }
-        }
+        if (IsSaveName(name))
+            if (auto bytes = save_->Read(name)) StoreMemoryFile(name, *bytes);
         if (auto slot = SlotOfEntry(name)) {
             auto record = save_->Read(name);
             auto title = record ? GameSaveTitle(*record) : std::nullopt;
@@ -204,6 +199,19 @@ bool TProject::LoadGame(int32_t slot) {
         return false;
     }
     return true;
+}
+
+void TProject::StoreMemoryFile(const std::string& name, const std::string& bytes) {
+    if (ctx_.files.ArchiveCount() == 0) return;
+    TVrFileCollection& mem = ctx_.files.Archive(0);
+    mem.Delete(name);
+    mem.AddInMemory(name).data->Bytes() = bytes;
+    if (TVuskCollection* images = ctx_.world.Host().Images()) images->Forget(name);
+}
+
+bool TProject::Confirm(const std::string& text) {
+    return ctx_.dialogs.Show(text, SjisToUtf8(setting_.name), MsgButtons::YesNo, MsgIcon::Question,
+                             MsgResult::Yes) == MsgResult::Yes;
 }
 
 bool TProject::ReadGameFile(std::string_view name, std::string& bytes) {

@@ -61,12 +61,14 @@ public:
     using Pages = std::vector<std::pair<std::string, std::string>>;
     GameHarness(const GameHarness&) = delete;
     GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "",
-                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb")
-        : GameHarness(Pages(pages), project_extra, resources, start) {}
+                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb",
+                const std::string& save_file = "")
+        : GameHarness(Pages(pages), project_extra, resources, start, save_file) {}
     // resources: files packed as they are (name -> bytes).
+    // save_file: where save.dat lives ("" keeps nothing).
     explicit GameHarness(const Pages& pages, const std::string& project_extra = "",
                          const std::map<std::string, std::string>& resources = {},
-                         const std::string& start = "start.zsb") {
+                         const std::string& start = "start.zsb", const std::string& save_file = "") {
         std::string project = "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
         dir_.Write("src/project.txt", project);
         for (const auto& [name, text] : pages) dir_.Write("src/scenario/" + name + ".src", text);
@@ -76,6 +78,8 @@ public:
         files_.AddArchive(dir_ / "out/game.dat");
         mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
                                  [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
+        if (!save_file.empty()) ctx.save_path = [save_file](const std::string&) { return save_file; };
+        ctx.save_report = [this](const std::string& m) { save_reports_.push_back(m); };
         project_ = std::make_unique<mivo::TProject>(ctx);
         button_ = world_.Create<mivo::TMivoBox>();
         button_->SetName("button");
@@ -90,6 +94,7 @@ public:
             project_->Step();
             if (state_.terminate) break;
             world_.Update();
+            project_->ServiceRequests();
         }
     }
     // A variable's value as text ("" when it does not exist).
@@ -112,10 +117,16 @@ public:
     mivo::script::TParamCollection& Vars() { return vars_; }
     const std::string& TraceText() const { return trace_; }
     const std::vector<std::string>& Shown() const { return dialogs_.shown; }
+    const std::vector<std::string>& SaveReports() const { return save_reports_; }
+    mivo::script::TSysFuncMan& Funcs() { return funcs_; }
+    mivo::TVrFileManager& Files() { return files_; }
+    // The frame step's last part: saves and loads.
+    bool Service() { return project_->ServiceRequests(); }
 
 private:
     ScratchDir dir_;
     std::string trace_;
+    std::vector<std::string> save_reports_;
     mivo::PlayerState state_;
     mivo::TVrFileManager files_;
     mivo::script::TParamCollection vars_;

@@ -1,0 +1,341 @@
+// Saving and loading games and the status record through save.dat.
+#include <gtest/gtest.h>
+
+#include "components/button.hpp"
+#include "components/cabinet.hpp"
+#include "components/images.hpp"
+#include "components/tile.hpp"
+#include "data/save_file.hpp"
+#include "data/vrfiles.hpp"
+#include "game_harness.hpp"
+#include "scenario/game_saves.hpp"
+#include "script/dbs.hpp"
+
+namespace {
+
+using mivo::TSaveFile;
+
+// The bytes of one entry of a save file.
+std::string Entry(const std::string& path, const std::string& name) {
+    TSaveFile f(path, nullptr);
+    return f.Read(name).value_or("<none>");
+}
+
+std::string WorldRecord(const mivo::TMivoBaseList& w) {
+    mivo::TMemoryStream s;
+    w.SaveToStream(s);
+    return s.Bytes();
+}
+
+// A game that builds some state and then waits for clicks.
+const char* kGame =
+    "VarNew name=a type=int value=1 runon\n"
+    "VarNew name=s type=str value=\"\\\"x\\\"\" runon\n"
+    "VarNew name=arr type=int value=0 runon\n"
+    "Calc expr=\"SetArray(arr, 1, 2, 3)\" runon\n"
+    "VarNew name=kept type=int value=5 scope=status runon\n"
+    "Calc expr=\"DBCreateTable(\\\"t\\\", FALSE) ++ DBAddField(\\\"n\\\", 1) ++ DBInsert(7)\" runon\n"
+    "Label name=\"loop\" runon\n"
+    "Wait cond=\"@LClick == FALSE\"\n"
+    "Calc expr=\"a = a + 1\" runon\n"
+    "Jump page=\"start.zsb\" label=\"loop\" cond=TRUE\n";
+
+// Every kind of component the world has, in both bases and a cabinet.
+void Populate(GameHarness& g) {
+    mivo::TMivoBaseList& w = g.World();
+    auto* box = w.Create<mivo::TMivoBox>();
+    box->SetName("box");
+    box->SetParent(w.CurrentBase());
+    auto* pic = w.Create<mivo::TMivoImages>();
+    pic->SetName("pic");
+    pic->SetParent(box);
+    auto* btn = w.Create<mivo::TMivoButton>();
+    btn->SetName("btn");
+    btn->SetParent(w.OtherBase());
+    auto* tile = w.Create<mivo::TMivoTile>();
+    tile->SetName("tile");
+    tile->SetParent(w.CurrentBase());
+    auto* cab = w.Create<mivo::TMivoCabinet>();
+    cab->SetName("cab");
+    cab->SetParent(w.CurrentBase());
+}
+
+TEST(Saves, SaveLoadAndSaveAgainGiveTheSameBytes) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    g.Frames(3);
+    Populate(g);
+    const std::string world = WorldRecord(g.World());
+    g.Project().SaveGame(2, "", "first", 0);
+    const std::string first = Entry(path, "GAMESAVEDATA2");
+    ASSERT_GT(first.size(), 100u);
+    // Change everything, then load.
+    g.Vars().Find("a")->P().SetInt(99);
+    g.World().Clear();
+    g.Funcs().Database().ResetGameTables();
+    ASSERT_TRUE(g.Project().LoadGame(2));
+    EXPECT_EQ(g.Var("a"), "1");
+    EXPECT_EQ(g.Vars().Find("arr")->P().GetCount(), 6);  // dims 1 x 2 x 3
+    EXPECT_NE(g.World().FindObject("pic"), nullptr);
+    EXPECT_NE(g.World().FindObject("cab"), nullptr);
+    EXPECT_EQ(g.Funcs().Database().GetActive()->Name, "t");
+    // The world writes the same bytes; the variables are written in the
+    // reverse of their list order, so the whole record repeats after a
+    // second round.
+    EXPECT_EQ(WorldRecord(g.World()), world);
+    g.Project().SaveGame(3, "", "first", 0);
+    const std::string second = Entry(path, "GAMESAVEDATA3");
+    EXPECT_EQ(second.size(), first.size());
+    ASSERT_TRUE(g.Project().LoadGame(3));
+    g.Project().SaveGame(4, "", "first", 0);
+    EXPECT_EQ(Entry(path, "GAMESAVEDATA4"), first);
+    ASSERT_TRUE(g.Project().LoadGame(2));
+    // And the game goes on from where it was saved.
+    g.World().CurrentBase()->LeftPressPending = true;
+    g.Frames(2);
+    EXPECT_EQ(g.Var("a"), "2");
+    EXPECT_TRUE(g.SaveReports().empty());
+}
+
+TEST(Saves, SavingASlotTwiceLeavesOneEntryAndTheOthersAsTheyWere) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    g.Frames(3);
+    g.Project().SaveGame(1, "", "one", 0);
+    {
+        TSaveFile f(path, nullptr);
+        f.Put("save:note.txt", "hello");
+        ASSERT_TRUE(f.Commit());
+    }
+    // The project keeps save.dat in memory; a second project reads it anew.
+    GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(3);
+    const std::string one = Entry(path, "GAMESAVEDATA1");
+    h.Project().SaveGame(2, "", "two", 0);
+    h.Vars().Find("a")->P().SetInt(42);
+    h.Project().SaveGame(2, "", "two again", 0);
+    TSaveFile f(path, nullptr);
+    std::vector<std::string> names = f.Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "GAMESAVEDATA2"), 1);
+    EXPECT_EQ(mivo::GameSaveTitle(*f.Read("GAMESAVEDATA2")), "two again");
+    EXPECT_EQ(*f.Read("GAMESAVEDATA1"), one);
+    EXPECT_EQ(*f.Read("save:note.txt"), "hello");
+    EXPECT_TRUE(f.Has(mivo::kStatusEntry));
+    EXPECT_EQ(h.Project().SaveTitle(1), "one");
+    EXPECT_EQ(h.Project().SaveTitle(2), "two again");
+    EXPECT_EQ(h.Project().SaveTitle(3), "");
+    // "save:" files are back in the game's memory files.
+    EXPECT_EQ(h.Files().ReadAll("save:note.txt"), "hello");
+}
+
+TEST(Saves, CommandsRequestAndTheFrameStepServes) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    const char* page =
+        "VarNew name=n type=int value=1 runon\n"
+        "GameSave slot=5 page=\"\" index=0 title=\"\\\"five\\\"\"\n"
+        "Calc expr=\"t = GetSaveCaption(5)\" runon\n"
+        "VarNew name=t type=str value=\"\\\"\\\"\" runon\n"
+        "Calc expr=\"t = GetSaveCaption(5)\" runon\n"
+        "Calc expr=\"n = 2\" runon\n"
+        "GameSave slot=5 page=\"\" index=0 title=\"novalue\"\n"
+        "GameLoad slot=9\n"
+        "Calc expr=\"n = n + 10\"\n"
+        "GameLoad slot=5\n"
+        "Calc expr=\"n = n + 100\"\n";
+    GameHarness g({{"start", page}}, "save_status 1\n", {}, "start.zsb", path);
+    g.Frames(1);
+    EXPECT_EQ(g.Project().SaveTitle(5), "five");
+    g.Frames(1);
+    EXPECT_EQ(g.Var("t"), "five");
+    EXPECT_EQ(g.Var("n"), "2");
+    // A title without a value saves nothing; an empty slot loads nothing
+    // and the script goes on.
+    g.Frames(2);
+    EXPECT_EQ(g.Var("n"), "12");
+    EXPECT_EQ(mivo::GameSaveTitle(Entry(path, "GAMESAVEDATA5")), "five");
+    // The load goes back to just after the first GameSave.
+    g.Frames(1);
+    EXPECT_EQ(g.Var("n"), "1");
+    EXPECT_EQ(g.Var("t"), "<none>");
+    g.Frames(1);
+    EXPECT_EQ(g.Var("t"), "five");
+}
+
+TEST(Saves, AResumePageRunsFirstAndTheGameThenGoesOn) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    GameHarness::Pages pages = {
+        {"start",
+         "VarNew name=log type=str value=\"\\\"\\\"\" runon\n"
+         "Calc expr=\"log = log ++ \\\"a\\\"\" runon\n"
+         "GameSave slot=1 page=\"resume.zsb\" index=0 title=\"\\\"r\\\"\"\n"
+         "Calc expr=\"log = log ++ \\\"b\\\"\" runon\n"
+         "Wait cond=\"@LClick == FALSE\"\n"},
+        {"resume",
+         "Calc expr=\"log = log ++ \\\"R\\\"\" runon\n"
+         "Calc expr=\"log = log ++ \\\"S\\\"\" runon\n"},
+        {"skip",
+         "Calc expr=\"log = log ++ \\\"X\\\"\" runon\n"
+         "Calc expr=\"log = log ++ \\\"Y\\\"\" runon\n"},
+    };
+    {
+        GameHarness g(pages, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(4);
+        EXPECT_EQ(g.Var("log"), "ab");
+    }
+    GameHarness h(pages, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(1);
+    ASSERT_TRUE(h.Project().LoadGame(1));
+    EXPECT_EQ(h.Var("log"), "a");
+    h.Frames(3);
+    EXPECT_EQ(h.Var("log"), "aRSb");
+    // A resume index starts the resume page there.
+    h.Project().SaveGame(2, "skip.zsb", "s", 1);
+    ASSERT_TRUE(h.Project().LoadGame(2));
+    h.Frames(3);
+    EXPECT_EQ(h.Var("log"), "aRSbY");  // then back at the Wait where it was saved
+}
+
+TEST(Saves, StatusVariablesAndTablesOutliveTheRun) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    const char* page =
+        "VarNew name=seen type=int value=0 scope=status runon\n"
+        "Calc expr=\"seen = seen + 1\" runon\n"
+        "Calc expr=\"DBCreateTable(\\\"st\\\", TRUE) ++ DBAddField(\\\"v\\\", 4, 8)\" runon\n"
+        "Calc expr=\"DBInsert(\\\"kept\\\")\" runon\n"
+        "Calc expr=\"@CGDither = TRUE\" runon\n";
+    {
+        GameHarness g({{"start", page}}, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(2);
+        EXPECT_EQ(g.Var("seen"), "1");
+    }
+    std::string status = Entry(path, mivo::kStatusEntry);
+    EXPECT_EQ(status.substr(0, 9), "Status103");
+    {
+        mivo::TMemoryStream s(status);
+        EXPECT_EQ(mivo::ReadStatusVersion(s), 103);
+    }
+    GameHarness h({{"start", page}}, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(2);
+    EXPECT_EQ(h.Var("seen"), "2");
+    EXPECT_EQ(h.Funcs().Database().Find("st")->GetRecordCount(), 2);
+    EXPECT_EQ(h.Project().RestoredCacheMode(), uint8_t{1});
+    // Without the project's save-status flag nothing is written.
+    ScratchDir other;
+    {
+        GameHarness n({{"start", page}}, "save_status 0\n", {}, "start.zsb", other / "save.dat");
+        n.Frames(2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(other / "save.dat"));
+}
+
+TEST(Saves, DamagedEntriesReadAsAbsentAndTheFileIsKeptAside) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    {
+        GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(3);
+        g.Project().SaveGame(1, "", "good", 0);
+        g.Project().SaveGame(2, "", "bad", 0);
+    }
+    // Slot 2's record is cut short inside its world.
+    {
+        TSaveFile f(path, nullptr);
+        std::string two = *f.Read("GAMESAVEDATA2");
+        f.Put("GAMESAVEDATA2", two.substr(0, 60));
+        ASSERT_TRUE(f.Commit());
+    }
+    const std::string damaged = ReadFile(path);
+    GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(3);
+    EXPECT_EQ(h.Project().SaveTitle(2), "bad");
+    h.Vars().Find("a")->P().SetInt(77);
+    EXPECT_FALSE(h.Project().LoadGame(2));
+    EXPECT_EQ(h.Var("a"), "77");  // the game goes on as it was
+    EXPECT_EQ(h.Project().SaveTitle(2), "");
+    EXPECT_FALSE(h.State().terminate);
+    ASSERT_EQ(h.SaveReports().size(), 1u);
+    EXPECT_NE(h.SaveReports()[0].find("GAMESAVEDATA2 is damaged"), std::string::npos);
+    // The next write keeps the damaged file aside first.
+    h.Project().SaveGame(3, "", "three", 0);
+    const std::string copy = h.Project().SaveData()->DamagedCopy();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(ReadFile(copy), damaged);
+    TSaveFile f(path, nullptr);
+    EXPECT_FALSE(f.Has("GAMESAVEDATA2"));
+    EXPECT_TRUE(f.Has("GAMESAVEDATA1"));
+    EXPECT_TRUE(h.Project().LoadGame(1));
+}
+
+TEST(Saves, AWholeFileOfGarbageStartsAnew) {
+    ScratchDir dir;
+    const std::string garbage("vf\x66\0\0\0garbage garbage", 21);
+    const std::string path = dir.Write("save.dat", garbage);
+    GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(3);
+    EXPECT_FALSE(h.Project().LoadGame(1));
+    h.Project().SaveGame(1, "", "new", 0);
+    EXPECT_EQ(ReadFile(h.Project().SaveData()->DamagedCopy()), garbage);
+    EXPECT_TRUE(TSaveFile(path, nullptr).Has("GAMESAVEDATA1"));
+}
+
+TEST(Saves, AFailedWriteKeepsTheOldFileAndTheGameGoesOn) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path / "ro");
+    const std::string path = dir / "ro/save.dat";
+    GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    g.Frames(3);
+    g.Project().SaveGame(1, "", "one", 0);
+    const std::string before = ReadFile(path);
+    std::filesystem::permissions(dir.path / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access((dir / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who writes anywhere";
+    g.Project().SaveGame(2, "", "two", 0);
+    g.Project().SaveGame(3, "", "three", 0);
+    std::filesystem::permissions(dir.path / "ro", std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadFile(path), before);
+    ASSERT_EQ(g.SaveReports().size(), 1u);  // said once
+    EXPECT_EQ(g.SaveReports()[0].rfind("saving failed: ", 0), 0u);
+    EXPECT_EQ(g.Project().SaveTitle(3), "three");
+    // The next write that can succeed carries the saves made meanwhile.
+    g.Project().SaveGame(4, "", "four", 0);
+    EXPECT_TRUE(TSaveFile(path, nullptr).Has("GAMESAVEDATA3"));
+}
+
+TEST(Saves, RecordsTooOldEndTheGameWithTheMessage) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    {
+        TSaveFile f(path, nullptr);
+        mivo::TMemoryStream s;
+        mivo::WriteInt32(s, 106);
+        mivo::WriteStr(s, "old");
+        mivo::WriteStr(s, "");
+        mivo::WriteInt32(s, 0);
+        f.Put("GAMESAVEDATA1", s.Bytes());
+        ASSERT_TRUE(f.Commit());
+    }
+    GameHarness g({{"start", kGame}}, "", {}, "start.zsb", path);
+    g.Frames(1);
+    EXPECT_EQ(g.Project().SaveTitle(1), "old");
+    EXPECT_TRUE(g.Project().LoadGame(1));
+    EXPECT_TRUE(g.State().terminate);
+    ASSERT_FALSE(g.Shown().empty());
+    EXPECT_EQ(g.Shown().back(), "このセーブデータは使用できません\r\n終了してください");
+}
+
+TEST(Saves, SlotNumbersOfEntryNames) {
+    struct Case {
+        const char* name;
+        int32_t slot;  // -1: not a game save
+    };
+    const Case cases[] = {{"GAMESAVEDATA0", 0},   {"GAMESAVEDATA12", 12}, {"gamesavedata3", 3},
+                          {"GAMESAVEDATA", -1},   {"GAMESAVEDATA-1", -1}, {"GAMESAVEDATA1x", -1},
+                          {"STATUSSAVEDATA", -1}, {"GAMESAVEDATA99999999999", -1}};
+    for (const Case& c : cases) EXPECT_EQ(mivo::SlotOfEntry(c.name).value_or(-1), c.slot) << c.name;
+}
+
+}  // namespace

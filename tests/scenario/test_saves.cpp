@@ -1,5 +1,8 @@
 // Saving and loading games and the status record through save.dat.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "components/button.hpp"
 #include "components/cabinet.hpp"
@@ -283,26 +286,42 @@ TEST(Saves, AWholeFileOfGarbageStartsAnew) {
     EXPECT_TRUE(TSaveFile(path, nullptr).Has("GAMESAVEDATA1"));
 }
 
+// A file-size limit makes every write of the new archive fail, as a full
+// disk would.
+struct FileSizeLimit {
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit now = old;
+        now.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+
 TEST(Saves, AFailedWriteKeepsTheOldFileAndTheGameGoesOn) {
     ScratchDir dir;
-    std::filesystem::create_directories(dir.path / "ro");
-    const std::string path = dir / "ro/save.dat";
+    const std::string path = dir / "save.dat";
     GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
     g.Frames(3);
     g.Project().SaveGame(1, "", "one", 0);
     const std::string before = ReadFile(path);
-    std::filesystem::permissions(dir.path / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access((dir / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who writes anywhere";
-    g.Project().SaveGame(2, "", "two", 0);
-    g.Project().SaveGame(3, "", "three", 0);
-    std::filesystem::permissions(dir.path / "ro", std::filesystem::perms::owner_all);
+    {
+        FileSizeLimit limit(64);
+        g.Project().SaveGame(2, "", "two", 0);
+        g.Project().SaveGame(3, "", "three", 0);
+    }
     EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // no stray file
     ASSERT_EQ(g.SaveReports().size(), 1u);  // said once
-    EXPECT_EQ(g.SaveReports()[0].rfind("saving failed: ", 0), 0u);
+    EXPECT_EQ(g.SaveReports()[0].rfind("saving failed: " + path + ": File too large", 0), 0u);
     EXPECT_EQ(g.Project().SaveTitle(3), "three");
     // The next write that can succeed carries the saves made meanwhile.
     g.Project().SaveGame(4, "", "four", 0);
-    EXPECT_TRUE(TSaveFile(path, nullptr).Has("GAMESAVEDATA3"));
+    TSaveFile f(path, nullptr);
+    EXPECT_TRUE(f.Has("GAMESAVEDATA2"));
+    EXPECT_TRUE(f.Has("GAMESAVEDATA3"));
 }
 
 TEST(Saves, RecordsTooOldEndTheGameWithTheMessage) {

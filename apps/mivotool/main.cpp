@@ -26,7 +26,7 @@ namespace {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
-                              &ImageCommands(), &FontCommands(), &WipeCommands()})
+                              &ImageCommands(), &FontCommands(), &WipeCommands(), &SaveCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

@@ -14,7 +14,7 @@ namespace mivo {
 
 std::string DamagedCopyName(const std::string& path, int64_t unix_seconds) {
     time_t t = static_cast<time_t>(unix_seconds);
-    struct tm tm{};
+    struct tm tm {};
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
@@ -33,7 +33,28 @@ void TSaveFile::Say(const std::string& message) {
     if (report_) report_(message);
 }
 
+namespace {
+
+// Temporary files of writes cut short (the player killed mid-way): the
+// atomic writer names them "." + file name + "." + six characters.
+void RemoveStrayTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            e.is_regular_file(ec))
+            fs::remove(e.path(), ec);
+    }
+}
+
+}  // namespace
+
 void TSaveFile::Load() {
+    RemoveStrayTemporaries(path_);
     archive_ = std::make_unique<TVrFileCollection>();
     archive_->copy_stored_entries = true;
     original_.clear();
@@ -74,7 +95,14 @@ std::vector<std::string> TSaveFile::Names() const {
     return names;
 }
 
-bool TSaveFile::Has(std::string_view name) const { return archive_->Find(name) != nullptr; }
+bool TSaveFile::Has(std::string_view name) const {
+    return archive_->Find(name) != nullptr;
+}
+
+int32_t TSaveFile::Timestamp(std::string_view name) const {
+    const TVrFile* e = archive_->Find(name);
+    return e ? e->timestamp : 0;
+}
 
 std::optional<std::string> TSaveFile::Read(std::string_view name) {
     TVrFile* e = archive_->Find(name);
@@ -94,7 +122,9 @@ void TSaveFile::Put(const std::string& name, std::string bytes) {
     e.timestamp = DosDateTime(static_cast<int64_t>(std::time(nullptr)));
 }
 
-void TSaveFile::Remove(std::string_view name) { archive_->Delete(name); }
+void TSaveFile::Remove(std::string_view name) {
+    archive_->Delete(name);
+}
 
 void TSaveFile::MarkDamaged(std::string_view name, const std::string& why) {
     archive_->Delete(name);

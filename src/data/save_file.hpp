@@ -20,7 +20,7 @@ namespace mivo {
 class TVrFileCollection;
 
 class TSaveFile {
-public:
+  public:
     // Reads `path` when it exists. Problems are told through `report` (each
     // message once), never raised.
     TSaveFile(std::string path, std::function<void(const std::string&)> report);
@@ -32,6 +32,8 @@ public:
     // Entry names in archive order.
     std::vector<std::string> Names() const;
     bool Has(std::string_view name) const;
+    // The entry's DOS date-time (date in the high word); 0 when absent.
+    int32_t Timestamp(std::string_view name) const;
     // The entry's bytes; nothing when absent or damaged.
     std::optional<std::string> Read(std::string_view name);
 
@@ -51,7 +53,7 @@ public:
     // The copy made of a damaged file ("" when none was needed).
     const std::string& DamagedCopy() const { return damaged_copy_; }
 
-private:
+  private:
     void Load();
     void Say(const std::string& message);
     void KeepDamagedCopy();
@@ -59,8 +61,8 @@ private:
     std::string path_;
     std::function<void(const std::string&)> report_;
     std::unique_ptr<TVrFileCollection> archive_;
-    std::string original_;       // the file's bytes as read
-    bool damaged_ = false;        // the original must be kept before a write
+    std::string original_;  // the file's bytes as read
+    bool damaged_ = false;  // the original must be kept before a write
     std::string damaged_copy_;
     std::set<std::string> said_;
 };

@@ -85,15 +85,19 @@ std::string DestinationFolder(TProject& p, std::string folder) {
         size_t close = folder.find('}');
         if (close == std::string::npos) return {};
         std::string which = folder.substr(1, close - 1);
-        if (sjis::SameText(which, "Desktop")) base = HomeFolder("XDG_DESKTOP_DIR", "Desktop");
-        else if (sjis::SameText(which, "MyDocuments")) base = HomeFolder("XDG_DOCUMENTS_DIR", "Documents");
-        else return {};
+        if (sjis::SameText(which, "Desktop"))
+            base = HomeFolder("XDG_DESKTOP_DIR", "Desktop");
+        else if (sjis::SameText(which, "MyDocuments"))
+            base = HomeFolder("XDG_DOCUMENTS_DIR", "Documents");
+        else
+            return {};
         folder.erase(0, close + 1);
         if (!folder.empty() && folder[0] == '\\') folder.erase(0, 1);
     } else {
         // Only folders inside the game's own folder.
         if (folder[0] == '\\') folder.erase(0, 1);
-        if (folder.find("..") != std::string::npos || folder.find(':') != std::string::npos) folder.clear();
+        if (folder.find("..") != std::string::npos || folder.find(':') != std::string::npos)
+            folder.clear();
         base = p.ProgramFolder();
     }
     std::string rel = SjisToUtf8(folder);

@@ -16,15 +16,20 @@ namespace mivo {
 
 namespace {
 
-int64_t Left(TStream& s) { return s.Size() - s.Position(); }
+int64_t Left(TStream& s) {
+    return s.Size() - s.Position();
+}
 
 }  // namespace
 
-std::string GameSaveEntry(int32_t slot) { return kGameSavePrefix + std::to_string(slot); }
+std::string GameSaveEntry(int32_t slot) {
+    return kGameSavePrefix + std::to_string(slot);
+}
 
 std::optional<int32_t> SlotOfEntry(std::string_view name) {
     const size_t n = std::strlen(kGameSavePrefix);
-    if (name.size() <= n || !sjis::SameText(name.substr(0, n), kGameSavePrefix)) return std::nullopt;
+    if (name.size() <= n || !sjis::SameText(name.substr(0, n), kGameSavePrefix))
+        return std::nullopt;
     int64_t slot = 0;
     for (char c : name.substr(n)) {
         if (c < '0' || c > '9') return std::nullopt;

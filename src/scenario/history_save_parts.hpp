@@ -10,7 +10,7 @@ namespace mivo {
 class TStream;
 
 class IHistorySaveParts {
-public:
+  public:
     virtual ~IHistorySaveParts() = default;
 
     // Game save: the histories and their formats, as the newest record

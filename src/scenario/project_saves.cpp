@@ -101,7 +101,9 @@ std::string TProject::SaveTitle(int32_t slot) const {
     return it == save_titles_.end() ? std::string() : it->second;
 }
 
-void TProject::SetSaveTitle(int32_t slot, const std::string& title) { save_titles_[slot] = title; }
+void TProject::SetSaveTitle(int32_t slot, const std::string& title) {
+    save_titles_[slot] = title;
+}
 
 void TProject::RequestSave(int32_t slot, std::string resume_page, int32_t resume_index,
                            std::string title) {
@@ -111,7 +113,9 @@ void TProject::RequestSave(int32_t slot, std::string resume_page, int32_t resume
     pending_title_ = std::move(title);
 }
 
-void TProject::RequestLoad(int32_t slot) { pending_load_ = slot; }
+void TProject::RequestLoad(int32_t slot) {
+    pending_load_ = slot;
+}
 
 bool TProject::ServiceRequests() {
     bool loaded = false;
@@ -176,8 +180,9 @@ bool TProject::LoadGame(int32_t slot) {
     }
     if (header.version < kOldestGameSave) {
         // A save of a much older player: the game cannot go on from it.
-        ctx_.dialogs.Show("このセーブデータは使用できません\r\n終了してください", SjisToUtf8(setting_.name),
-                          MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+        ctx_.dialogs.Show("このセーブデータは使用できません\r\n終了してください",
+                          SjisToUtf8(setting_.name), MsgButtons::Ok, MsgIcon::Warning,
+                          MsgResult::Ok);
         Terminate();
         return true;
     }
@@ -193,7 +198,8 @@ bool TProject::LoadGame(int32_t slot) {
         try {
             RestoreSnapshot(before);
         } catch (const std::exception& again) {
-            SaveReport(std::string("the game could not be put back after a failed load: ") + again.what());
+            SaveReport(std::string("the game could not be put back after a failed load: ") +
+                       again.what());
             Terminate();
         }
         return false;

@@ -15,7 +15,7 @@ int32_t IntOr0(TCallMan& man, script::TMivoParser* e) {
 }
 
 class TComGameSave : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
     bool GetRunOn() const override { return false; }
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
@@ -28,7 +28,7 @@ public:
 };
 
 class TComGameLoad : public TCommand {
-public:
+  public:
     using TCommand::TCommand;
     bool GetRunOn() const override { return false; }
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
@@ -41,9 +41,12 @@ public:
 
 std::unique_ptr<TCommand> CreateSaveCommand(uint8_t raw_code) {
     switch (raw_code & 0x7F) {
-        case cmGameSave: return std::make_unique<TComGameSave>(raw_code);
-        case cmGameLoad: return std::make_unique<TComGameLoad>(raw_code);
-        default: return nullptr;
+        case cmGameSave:
+            return std::make_unique<TComGameSave>(raw_code);
+        case cmGameLoad:
+            return std::make_unique<TComGameLoad>(raw_code);
+        default:
+            return nullptr;
     }
 }
 

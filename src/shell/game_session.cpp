@@ -10,6 +10,7 @@
 #include "platform/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
+#include "shell/save_location.hpp"
 
 namespace mivo {
 
@@ -71,6 +72,11 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
                        [this] { state.terminate = true; },
                        requests,
                        fonts_.get()};
+    ctx.save_path = [this, game_folder](const std::string& name) {
+        return PrepareSavePath(options_.savedir, game_folder, SjisToUtf8(name), [](const std::string& m) {
+            std::fprintf(stderr, "mivoplayer: %s\n", m.c_str());
+        });
+    };
     project_ = std::make_unique<TProject>(ctx);
     const TProjectSetting& s = project_->Setting();
     if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 ||
@@ -89,6 +95,8 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     images_->SetBitCount(screen_->SurfaceBitCount());
     images_->trace = [this](const std::string& line) { Trace(line); };
     if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
+    // "@CGDither" as the status data left it.
+    if (auto mode = project_->RestoredCacheMode()) images_->SetCacheMode(*mode);
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);

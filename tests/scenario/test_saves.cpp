@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include "components/button.hpp"
 #include "components/cabinet.hpp"
@@ -37,7 +39,8 @@ const char* kGame =
     "VarNew name=arr type=int value=0 runon\n"
     "Calc expr=\"SetArray(arr, 1, 2, 3)\" runon\n"
     "VarNew name=kept type=int value=5 scope=status runon\n"
-    "Calc expr=\"DBCreateTable(\\\"t\\\", FALSE) ++ DBAddField(\\\"n\\\", 1) ++ DBInsert(7)\" runon\n"
+    "Calc expr=\"DBCreateTable(\\\"t\\\", FALSE) ++ DBAddField(\\\"n\\\", 1) ++ DBInsert(7)\" "
+    "runon\n"
     "Label name=\"loop\" runon\n"
     "Wait cond=\"@LClick == FALSE\"\n"
     "Calc expr=\"a = a + 1\" runon\n"
@@ -313,7 +316,8 @@ TEST(Saves, AFailedWriteKeepsTheOldFileAndTheGameGoesOn) {
         g.Project().SaveGame(3, "", "three", 0);
     }
     EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // no stray file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}),
+              1);                           // no stray file
     ASSERT_EQ(g.SaveReports().size(), 1u);  // said once
     EXPECT_EQ(g.SaveReports()[0].rfind("saving failed: " + path + ": File too large", 0), 0u);
     EXPECT_EQ(g.Project().SaveTitle(3), "three");
@@ -351,10 +355,185 @@ TEST(Saves, SlotNumbersOfEntryNames) {
         const char* name;
         int32_t slot;  // -1: not a game save
     };
-    const Case cases[] = {{"GAMESAVEDATA0", 0},   {"GAMESAVEDATA12", 12}, {"gamesavedata3", 3},
-                          {"GAMESAVEDATA", -1},   {"GAMESAVEDATA-1", -1}, {"GAMESAVEDATA1x", -1},
+    const Case cases[] = {{"GAMESAVEDATA0", 0},   {"GAMESAVEDATA12", 12},
+                          {"gamesavedata3", 3},   {"GAMESAVEDATA", -1},
+                          {"GAMESAVEDATA-1", -1}, {"GAMESAVEDATA1x", -1},
                           {"STATUSSAVEDATA", -1}, {"GAMESAVEDATA99999999999", -1}};
     for (const Case& c : cases) EXPECT_EQ(mivo::SlotOfEntry(c.name).value_or(-1), c.slot) << c.name;
 }
 
 }  // namespace
+
+namespace {
+
+using mivo::WriteBool;
+using mivo::WriteByte;
+using mivo::WriteInt32;
+using mivo::WriteStr;
+
+// An empty base as a player of record version v wrote it.
+void OldBase(mivo::TStream& s, int32_t v, const std::string& name) {
+    WriteStr(s, name);
+    WriteInt32(s, 0);  // priority
+    if (v > 103) WriteInt32(s, 0);
+    if (v >= 120) WriteStr(s, "");
+    for (int32_t x : {0, 0, 320, 240, 0, 0}) WriteInt32(s, x);
+    WriteBool(s, false);
+    if (v >= 130)
+        for (int i = 0; i < 4; ++i) WriteInt32(s, 0);
+    if (v > 103) {
+        for (int i = 0; i < 4; ++i) WriteInt32(s, 0);
+        WriteBool(s, false);
+    }
+    WriteBool(s, true);
+    WriteInt32(s, 0);
+    for (int i = 0; i < 4; ++i) WriteInt32(s, 0);
+    WriteByte(s, 0);
+    WriteStr(s, "");
+    WriteStr(s, "");
+    if (v > 101) WriteStr(s, "");
+    for (int i = 0; i < 7; ++i) WriteStr(s, "");
+    if (v > 117) {
+        WriteBool(s, false);
+        for (int i = 0; i < 5; ++i) WriteStr(s, "");
+    }
+    WriteInt32(s, 0);  // children
+}
+
+// A whole game save of version v for the game of the harness, whose
+// interpreter has run out: its parts from this project's writers, in the
+// forms version v had.
+std::string OldRecord(GameHarness& g, int32_t v) {
+    mivo::TMemoryStream s;
+    WriteInt32(s, v);
+    WriteStr(s, "old " + std::to_string(v));
+    WriteStr(s, "");
+    WriteInt32(s, 0);
+    for (int32_t x : {320, 240, 0}) WriteInt32(s, x);
+    OldBase(s, v,
+            "\x01"
+            "BASE0");
+    OldBase(s, v,
+            "\x01"
+            "BASE1");
+    WriteInt32(s, 0);  // components
+    WriteInt32(s, 0);  // events
+    if (v > 118) WriteStr(s, "");
+    mivo::TMemoryStream cm;
+    g.Engine().SaveToStream(cm);
+    std::string interpreter = cm.Bytes();
+    if (v < 116) interpreter.resize(interpreter.size() - 4);  // no level
+    s.WriteBuffer(interpreter.data(), static_cast<int64_t>(interpreter.size()));
+    mivo::TMemoryStream vars;
+    g.Vars().SaveVars(vars);
+    std::string items = vars.Bytes();
+    items.resize(items.size() - 24);  // the trailer of empty texts and no stacks
+    s.WriteBuffer(items.data(), static_cast<int64_t>(items.size()));
+    WriteInt32(s, 30);  // text delay
+    WriteStr(s, "cur");
+    if (v > 102) {
+        WriteStr(s, "sel");
+        WriteInt32(s, 4);
+    }
+    if (v > 112 && v < 135)
+        for (int32_t x : {1, 2, 3, 4, 5, 6}) WriteInt32(s, x);
+    if (v > 120) WriteStr(s, "");
+    if (v >= 139) WriteInt32(s, 0);
+    if (v > 122) g.Funcs().Database().SaveSection(s, 0);
+    return s.Bytes();
+}
+
+}  // namespace
+
+TEST(Saves, OldRecordVersionsRead) {
+    const char* page =
+        "VarNew name=a type=int value=3 runon\n"
+        "VarNew name=s type=str value=\"\\\"x\\\"\" runon\n"
+        "Calc expr=\"DBCreateTable(\\\"t\\\", FALSE) ++ DBAddField(\\\"n\\\", 1) ++ DBInsert(7)\" "
+        "runon\n";
+    struct Case {
+        int32_t version;
+        bool tables;   // the record has game tables
+        bool history;  // the record carries the three old history settings
+    };
+    const Case cases[] = {{107, false, false}, {113, false, true}, {116, false, true},
+                          {119, false, true},  {122, false, true}, {123, true, true},
+                          {130, true, true},   {135, true, false}, {139, true, false},
+                          {141, true, false}};
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir / "save.dat";
+        GameHarness g({{"start", page}}, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(3);
+        ASSERT_EQ(g.Engine().page, nullptr);
+        const std::string record = OldRecord(g, c.version);
+        {
+            TSaveFile f(path, nullptr);
+            f.Put("GAMESAVEDATA1", record);
+            ASSERT_TRUE(f.Commit());
+        }
+        GameHarness h({{"start",
+                        "VarNew name=other type=int value=1 runon\n"
+                        "Calc expr=\"DBCreateTable(\\\"mine\\\", FALSE)\" runon\n"}},
+                      "save_status 1\n", {}, "start.zsb", path);
+        h.Frames(3);
+        EXPECT_EQ(h.Project().SaveTitle(1), "old " + std::to_string(c.version));
+        ASSERT_TRUE(h.Project().LoadGame(1))
+            << c.version << " " << testing::PrintToString(h.SaveReports());
+        EXPECT_EQ(h.Var("a"), "3") << c.version;
+        EXPECT_EQ(h.Var("other"), "<none>") << c.version;
+        EXPECT_EQ(h.Vars().CursorName, "cur");
+        EXPECT_EQ(h.Vars().SelStr, c.version > 102 ? "sel" : "");
+        EXPECT_EQ(h.Vars().LegacyHistory.size(), c.history ? 6u : 0u) << c.version;
+        mivo::script::TDBManager& db = h.Funcs().Database();
+        EXPECT_EQ(db.Find("mine"), nullptr) << c.version;  // the loaded game's tables only
+        EXPECT_EQ(db.Find("t") != nullptr, c.tables) << c.version;
+        // And it saves in the newest form.
+        h.Project().SaveGame(2, "", "new", 0);
+        mivo::TMemoryStream s(Entry(path, "GAMESAVEDATA2"));
+        EXPECT_EQ(mivo::ReadInt32(s), 141);
+    }
+}
+
+// Seeds for the fuzz targets, from this project's writers:
+// MIVO_FUZZ_SEEDS=fuzz/corpus ./test_scenario --gtest_filter=Saves.FuzzSeeds
+TEST(Saves, FuzzSeeds) {
+    const char* out = std::getenv("MIVO_FUZZ_SEEDS");
+    if (!out) GTEST_SKIP() << "writes seeds only when MIVO_FUZZ_SEEDS names the corpus folder";
+    const std::string root = out;
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    const char* page =
+        "VarNew name=a type=int value=3 runon\n"
+        "VarNew name=arr type=str value=\"\\\"x\\\"\" runon\n"
+        "Calc expr=\"SetArray(arr, 3)\" runon\n"
+        "VarNew name=f type=float value=1.5 scope=status runon\n"
+        "Calc expr=\"DBCreateTable(\\\"t\\\", FALSE) ++ DBAddField(\\\"n\\\", 1) ++ "
+        "DBAddField(\\\"s\\\", 4, 5)\" "
+        "runon\n"
+        "Calc expr=\"DBInsert(7, \\\"abc\\\") ++ DBInsert(8, \\\"de\\\")\" runon\n"
+        "Calc expr=\"DBCreateTable(\\\"st\\\", TRUE) ++ DBAddField(\\\"b\\\", 3) ++ "
+        "DBInsert(TRUE)\" runon\n";
+    GameHarness g({{"start", page}}, "save_status 1\n", {}, "start.zsb", path);
+    g.Frames(3);
+    Populate(g);
+    g.Project().SaveGame(1, "", "seed", 0);
+    ScratchDir unused;
+    auto write = [&](const std::string& target, const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(root + "/" + target);
+        std::ofstream(root + "/" + target + "/" + name, std::ios::binary) << bytes;
+    };
+    write("fuzz_game_save", "save141.bin", Entry(path, "GAMESAVEDATA1"));
+    write("fuzz_game_save", "save107.bin", OldRecord(g, 107));
+    write("fuzz_game_save", "save123.bin", OldRecord(g, 123));
+    write("fuzz_status", "status103.bin", Entry(path, mivo::kStatusEntry));
+    {
+        mivo::TMemoryStream s;
+        g.Vars().SaveStatusVars(s);  // a record of status version 0: variables only
+        write("fuzz_status", "status0.bin", s.Bytes());
+    }
+    write("fuzz_tsv", "table.tsv",
+          "score int\tname str 8\tmemo\tok bool\tf "
+          "float\r\n7\tab\\\"c\\nd\tx\\\\y\tTRUE\t2.5\n\n-1\t\x83\x5c\tz\tFALSE\t-3\n");
+    write("fuzz_tsv", "header_only.tsv", "a\tb str 2\t");
+}

@@ -117,6 +117,8 @@ TEST(CommandLine, OptionsAndData) {
 TEST(CommandLine, SaveFolderFollowsXdg) {
     setenv("XDG_DATA_HOME", "/data", 1);
     EXPECT_EQ(DefaultSaveFolder("デモ/2"), "/data/mivoplayer/デモ_2");
+    EXPECT_EQ(DefaultSaveFolder("a\\b/c:d,e;f*g?h\"i<j>k|l"), "/data/mivoplayer/a_b_c_d_e_f_g_h_i_j_k_l");
+    EXPECT_EQ(DefaultSaveFolder("ソ表"), "/data/mivoplayer/ソ表");  // 0x5C second bytes in Shift-JIS
     setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
     setenv("HOME", "/home/u", 1);
     EXPECT_EQ(DefaultSaveFolder(".."), "/home/u/.local/share/mivoplayer/_");

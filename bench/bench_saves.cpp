@@ -29,15 +29,6 @@ namespace {
 constexpr int kComponents = 500;
 constexpr int kVariables = 10000;
 
-struct Host : mivo::TEngineHost {
-    bool PageExists(std::string_view) override { return false; }
-    std::string ReadPage(std::string_view) override { return {}; }
-    bool Terminated() const override { return false; }
-    void Terminate() override {}
-    int32_t GameClock() const override { return 0; }
-    int32_t LastFrame() const override { return 0; }
-};
-
 std::string Folder() {
     static const std::string dir = [] {
         auto d =
@@ -51,7 +42,7 @@ std::string Folder() {
 // The running game: every kind of picture and box, and variables of every
 // kind, a tenth of them arrays.
 struct Game {
-    Host host;
+    mivo::TNoGameHost host;
     mivo::script::TParamCollection vars;
     mivo::script::TSysFuncMan funcs{vars};
     mivo::TMivoBaseList world{nullptr, nullptr, 800, 600};

@@ -17,20 +17,9 @@
 
 namespace {
 
-// A game without pages: a record that names one fails clearly.
-struct NoPages : mivo::TEngineHost {
-    bool PageExists(std::string_view) override { return false; }
-    std::string ReadPage(std::string_view name) override {
-        throw mivo::Error(std::string(name) + ": no such page");
-    }
-    bool Terminated() const override { return false; }
-    void Terminate() override {}
-    int32_t GameClock() const override { return 0; }
-    int32_t LastFrame() const override { return 0; }
-};
-
 struct Game {
-    NoPages host;
+    // A game without pages: a record that names one fails clearly.
+    mivo::TNoGameHost host;
     mivo::script::TParamCollection vars;
     mivo::script::TSysFuncMan funcs{vars};
     mivo::TMivoBaseList world{nullptr, nullptr, 0, 0};

@@ -70,7 +70,7 @@ int List(const std::string& path) {
 }
 
 // Pages for the interpreter's state, from the game's data when given.
-struct DumpHost : mivo::TEngineHost {
+struct DumpHost : mivo::TNoGameHost {
     mivo::TVrFileManager* files = nullptr;
     bool PageExists(std::string_view name) override { return files && files->Exists(name); }
     std::string ReadPage(std::string_view name) override {
@@ -79,10 +79,6 @@ struct DumpHost : mivo::TEngineHost {
                 "the interpreter's pages need the game's data (mivotool save dump FILE SLOT GAME)");
         return files->ReadAll(name);
     }
-    bool Terminated() const override { return false; }
-    void Terminate() override {}
-    int32_t GameClock() const override { return 0; }
-    int32_t LastFrame() const override { return 0; }
     bool ComponentExists(std::string_view) override { return true; }
 };
 

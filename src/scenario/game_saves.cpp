@@ -8,6 +8,7 @@
 #include "core/sjis.hpp"
 #include "data/streams.hpp"
 #include "scenario/call_man.hpp"
+#include "scenario/engine_host.hpp"
 #include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
@@ -21,6 +22,10 @@ int64_t Left(TStream& s) {
 }
 
 }  // namespace
+
+std::string TNoGameHost::ReadPage(std::string_view name) {
+    throw Error(std::string(name) + ": no game is running to read the page from");
+}
 
 std::string GameSaveEntry(int32_t slot) {
     return kGameSavePrefix + std::to_string(slot);

@@ -68,6 +68,11 @@ else
 fi
 got=$("$tool" save ls "$work/saves/save.dat" | cut -f1,2,4)
 check "mivotool save ls" $'slot\ttitle\tversion\n1\tデモ\t141' "$got"
+got=$("$tool" save dump "$work/saves/save.dat" 1 "$demo/game.dat" | grep -E $'^  (girl|save)\t|^  lit\t|^title ')
+check "mivotool save dump" $'title デモ\n  girl\tLT_IMAGES\tin \\001BASE0\n  save\tLT_BUTTON\tin \\001BASE0\n  lit\t1' "$got"
+"$tool" save rm "$work/saves/save.dat" 1
+got=$("$tool" save ls "$work/saves/save.dat")
+check "mivotool save rm" $'slot\ttitle\tdate\tversion' "$got"
 . "$here/pacing.sh"
 paced=$(rounds "$(fresh --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$(fresh --headless --print-vars "$work/unpaced" 2>/dev/null)")

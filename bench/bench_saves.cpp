@@ -20,6 +20,7 @@
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
 #include "scenario/game_saves.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
@@ -47,7 +48,8 @@ struct Game {
     mivo::script::TSysFuncMan funcs{vars};
     mivo::TMivoBaseList world{nullptr, nullptr, 800, 600};
     mivo::TCallMan cm{host, funcs, world.EventQueue};
-    mivo::GameParts parts{world, nullptr, cm, vars, funcs.Database()};
+    mivo::TBlankHistoryParts histories;
+    mivo::GameParts parts{world, &histories, cm, vars, funcs.Database()};
 
     Game() {
         for (int i = 0; i < kComponents; ++i) {
@@ -97,7 +99,7 @@ struct Game {
     }
     std::string Status() {
         mivo::TMemoryStream s;
-        mivo::WriteStatus(s, {vars, nullptr, 0, funcs.Database()});
+        mivo::WriteStatus(s, {vars, &histories, 0, funcs.Database()});
         return std::move(s.Bytes());
     }
 };

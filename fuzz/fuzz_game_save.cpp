@@ -11,6 +11,7 @@
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
 #include "scenario/game_saves.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
@@ -24,7 +25,8 @@ struct Game {
     mivo::script::TSysFuncMan funcs{vars};
     mivo::TMivoBaseList world{nullptr, nullptr, 0, 0};
     mivo::TCallMan cm{host, funcs, world.EventQueue};
-    mivo::GameParts parts{world, nullptr, cm, vars, funcs.Database()};
+    mivo::TBlankHistoryParts histories;
+    mivo::GameParts parts{world, &histories, cm, vars, funcs.Database()};
 
     void Read(const std::string& bytes) {
         mivo::TMemoryStream in(bytes);

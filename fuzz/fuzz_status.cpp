@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "data/streams.hpp"
 #include "scenario/game_saves.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
 
@@ -15,7 +16,8 @@ namespace {
 struct Status {
     mivo::script::TParamCollection vars;
     mivo::script::TDBManager db;
-    mivo::StatusParts parts{vars, nullptr, 0, db};
+    mivo::TBlankHistoryParts marks;
+    mivo::StatusParts parts{vars, &marks, 0, db};
 
     void Read(const std::string& bytes) {
         mivo::TMemoryStream in(bytes);

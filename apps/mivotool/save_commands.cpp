@@ -14,6 +14,7 @@
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
 #include "scenario/game_saves.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
@@ -124,7 +125,8 @@ int Dump(const std::string& path, int32_t slot, const std::string& game) {
     mivo::script::TSysFuncMan funcs(vars);
     mivo::TMivoBaseList world(nullptr, nullptr, 0, 0);
     mivo::TCallMan cm(host, funcs, world.EventQueue);
-    mivo::GameParts parts{world, nullptr, cm, vars, funcs.Database()};
+    mivo::TBlankHistoryParts histories;
+    mivo::GameParts parts{world, &histories, cm, vars, funcs.Database()};
     // The record as it is: no resume page is put on top.
     mivo::GameSaveHeader as_stored = header;
     as_stored.resume_page.clear();

@@ -9,6 +9,7 @@
 #include "data/save_file.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/command.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"

@@ -57,7 +57,8 @@ struct ProjectContext {
     // nothing between runs. Called once, after the project file is read.
     std::function<std::string(const std::string& project_name)> save_path = nullptr;
     // The message histories and read marks in game saves and the status
-    // record; null until they exist (their sections are then left out).
+    // record; null until they exist (their sections are then written empty
+    // and read over).
     IHistorySaveParts* histories = nullptr;
     // Problems with save.dat (each said once); stderr when null.
     std::function<void(const std::string&)> save_report = nullptr;
@@ -157,7 +158,9 @@ private:
 
     ProjectContext ctx_;
     TProjectSetting setting_;
+    IHistorySaveParts& Histories();
     std::unique_ptr<TSaveFile> save_;
+    std::unique_ptr<IHistorySaveParts> blank_histories_;
     std::map<int32_t, std::string> save_titles_;
     std::optional<uint8_t> restored_cache_mode_;
     int32_t pending_load_ = -1;

@@ -9,6 +9,7 @@
 #include "data/save_file.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/game_saves.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "scenario/project.hpp"
 #include "script/dbs.hpp"
 #include "script/param_collection.hpp"
@@ -25,6 +26,12 @@ bool IsSaveName(std::string_view name) {
 }
 
 }  // namespace
+
+IHistorySaveParts& TProject::Histories() {
+    if (ctx_.histories) return *ctx_.histories;
+    if (!blank_histories_) blank_histories_ = std::make_unique<TBlankHistoryParts>();
+    return *blank_histories_;
+}
 
 void TProject::SaveReport(const std::string& message) {
     if (ctx_.trace) ctx_.trace("  (" + message + ")");
@@ -61,14 +68,15 @@ void TProject::RestoreStatus() {
         script::TParamCollection vars;
         script::TDBManager db;
         TMemoryStream s(*record);
-        StatusParts trial{vars, nullptr, 0, db};
+        TBlankHistoryParts marks;
+        StatusParts trial{vars, &marks, 0, db};
         ReadStatus(s, trial, ReadStatusVersion(s));
     } catch (const std::exception& e) {
         save_->MarkDamaged(kStatusEntry, e.what());
         return;
     }
     TMemoryStream s(*record);
-    StatusParts parts{ctx_.vars, ctx_.histories, 0, ctx_.funcs.Database()};
+    StatusParts parts{ctx_.vars, &Histories(), 0, ctx_.funcs.Database()};
     const int32_t version = ReadStatusVersion(s);
     try {
         ReadStatus(s, parts, version);
@@ -86,7 +94,7 @@ uint8_t TProject::ImageCacheMode() const {
 
 std::string TProject::StatusRecord() {
     TMemoryStream s;
-    WriteStatus(s, {ctx_.vars, ctx_.histories, ImageCacheMode(), ctx_.funcs.Database()});
+    WriteStatus(s, {ctx_.vars, &Histories(), ImageCacheMode(), ctx_.funcs.Database()});
     return std::move(s.Bytes());
 }
 
@@ -134,14 +142,14 @@ bool TProject::ServiceRequests() {
 
 std::string TProject::Snapshot() {
     TMemoryStream s;
-    GameParts game{ctx_.world, ctx_.histories, *callman_, ctx_.vars, ctx_.funcs.Database()};
+    GameParts game{ctx_.world, &Histories(), *callman_, ctx_.vars, ctx_.funcs.Database()};
     WriteGameSave(s, game, {});
     return std::move(s.Bytes());
 }
 
 void TProject::RestoreSnapshot(const std::string& record) {
     TMemoryStream s(record);
-    GameParts game{ctx_.world, ctx_.histories, *callman_, ctx_.vars, ctx_.funcs.Database()};
+    GameParts game{ctx_.world, &Histories(), *callman_, ctx_.vars, ctx_.funcs.Database()};
     ReadGameSaveBody(s, game, ReadGameSaveHeader(s));
 }
 
@@ -152,7 +160,7 @@ void TProject::SaveGame(int32_t slot, const std::string& resume_page, const std:
     std::string record;
     {
         TMemoryStream s;
-        GameParts game{ctx_.world, ctx_.histories, *callman_, ctx_.vars, ctx_.funcs.Database()};
+        GameParts game{ctx_.world, &Histories(), *callman_, ctx_.vars, ctx_.funcs.Database()};
         WriteGameSave(s, game, {kGameSaveVersion, title, resume_page, resume_index});
         record = std::move(s.Bytes());
     }
@@ -187,7 +195,7 @@ bool TProject::LoadGame(int32_t slot) {
         return true;
     }
     const std::string before = Snapshot();
-    GameParts game{ctx_.world, ctx_.histories, *callman_, ctx_.vars, ctx_.funcs.Database()};
+    GameParts game{ctx_.world, &Histories(), *callman_, ctx_.vars, ctx_.funcs.Database()};
     try {
         ReadGameSaveBody(s, game, header);
     } catch (const std::exception& e) {

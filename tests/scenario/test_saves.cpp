@@ -400,6 +400,48 @@ void OldBase(mivo::TStream& s, int32_t v, const std::string& name) {
     WriteInt32(s, 0);  // children
 }
 
+// A history record of version v with two entries and a page of one chunk.
+void OldHistory(mivo::TStream& s, int32_t v) {
+    if (v < 113) WriteStr(s, "ignored");
+    WriteInt32(s, 2);  // entries
+    if (v > 112) {
+        for (int e = 0; e < 2; ++e) {
+            WriteStr(s, e ? "" : "start.zsb");
+            for (int32_t x : {e, 0, 300, 40}) WriteInt32(s, x);
+        }
+    } else {
+        // The older layout: all names, then all lines, page indexes, sizes.
+        WriteStr(s, "start.zsb");
+        WriteStr(s, "");
+        for (int32_t x : {0, 1, 0, 0, 300, 40, 300, 40}) WriteInt32(s, x);
+    }
+    WriteStr(s, "pending.zsb");
+    for (int i = 0; i < 4; ++i) WriteInt32(s, 1);
+    WriteStr(s, "mes");
+    if (v > 112) {
+        for (int i = 0; i < 9; ++i) WriteInt32(s, 2);
+        WriteInt32(s, 1);  // pages
+        WriteInt32(s, 1);  // chunks
+        WriteStr(s, "start.zsb");
+        for (int32_t x : {3, 0, -1, 20}) WriteInt32(s, x);
+        if (v > 123) WriteStr(s, "a=1");
+        WriteInt32(s, 20);
+    }
+    if (v > 123) WriteStr(s, "b=2");
+}
+
+// The histories of a record of version v: one history before 135, the
+// format manager from then on (here with a second, named format).
+void OldHistories(mivo::TStream& s, int32_t v) {
+    if (v < 135) return OldHistory(s, v);
+    WriteInt32(s, 2);
+    for (const char* name : {"", "log"}) {
+        WriteStr(s, name);
+        for (int i = 0; i < 6; ++i) WriteInt32(s, 12);
+        OldHistory(s, v);
+    }
+}
+
 // A whole game save of version v for the game of the harness, whose
 // interpreter has run out: its parts from this project's writers, in the
 // forms version v had.
@@ -419,6 +461,7 @@ std::string OldRecord(GameHarness& g, int32_t v) {
     WriteInt32(s, 0);  // components
     WriteInt32(s, 0);  // events
     if (v > 118) WriteStr(s, "");
+    OldHistories(s, v);
     mivo::TMemoryStream cm;
     g.Engine().SaveToStream(cm);
     std::string interpreter = cm.Bytes();
@@ -495,6 +538,48 @@ TEST(Saves, OldRecordVersionsRead) {
     }
 }
 
+TEST(Saves, AStatusRecordWithReadMarksRestoresItsVariables) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    const char* page = "VarNew name=seen type=int value=4 scope=status runon\n";
+    std::string vars;
+    {
+        GameHarness g({{"start", page}}, "", {}, "start.zsb");
+        g.Frames(1);
+        mivo::TMemoryStream s;
+        g.Vars().SaveStatusVars(s);
+        vars = s.Bytes();
+    }
+    // A record as a player with read marks writes it.
+    mivo::TMemoryStream s;
+    s.WriteBuffer("Status103", 9);
+    s.WriteBuffer(vars.data(), static_cast<int64_t>(vars.size()));
+    WriteInt32(s, 2);
+    for (const char* name : {"start.zsb", "b.zsb"}) {
+        WriteStr(s, name);
+        WriteInt32(s, 2);
+        for (int32_t x : {3, 7, 0, 1}) WriteInt32(s, x);
+    }
+    WriteStr(s, "b.zsb");
+    WriteInt32(s, 4);
+    WriteInt32(s, 0);
+    WriteStr(s, "mes");
+    WriteByte(s, 1);  // image-cache mode
+    mivo::script::TDBManager db;
+    db.SaveSection(s, 1);
+    {
+        TSaveFile f(path, nullptr);
+        f.Put(mivo::kStatusEntry, s.Bytes());
+        ASSERT_TRUE(f.Commit());
+    }
+    GameHarness h({{"start", "VarNew name=seen type=int value=0 scope=status runon\n"}},
+                  "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(1);
+    EXPECT_EQ(h.Var("seen"), "4");
+    EXPECT_EQ(h.Project().RestoredCacheMode(), uint8_t{1});
+    EXPECT_TRUE(h.SaveReports().empty());
+}
+
 // Seeds for the fuzz targets, from this project's writers:
 // MIVO_FUZZ_SEEDS=fuzz/corpus ./test_scenario --gtest_filter=Saves.FuzzSeeds
 TEST(Saves, FuzzSeeds) {
@@ -529,7 +614,12 @@ TEST(Saves, FuzzSeeds) {
     write("fuzz_status", "status103.bin", Entry(path, mivo::kStatusEntry));
     {
         mivo::TMemoryStream s;
-        g.Vars().SaveStatusVars(s);  // a record of status version 0: variables only
+        g.Vars().SaveStatusVars(s);  // a record of status version 0: variables and read marks
+        WriteInt32(s, 1);
+        WriteStr(s, "start.zsb");
+        WriteInt32(s, 1);
+        WriteInt32(s, 3);
+        WriteInt32(s, 0);
         write("fuzz_status", "status0.bin", s.Bytes());
     }
     write("fuzz_tsv", "table.tsv",

@@ -52,7 +52,7 @@ int TDBTable::AddField(std::string_view name, uint8_t kind, int32_t length) {
         size = length + 1;
     }
     if (Fields.RecordSize() + size > kDBMaxRecordSize ||
-        int64_t{GetRecordCount()} * (Fields.RecordSize() + size) > kDBMaxTableBytes)
+        !DBTableFits(GetRecordCount(), int64_t{Fields.RecordSize()} + size))
         return -1;
     // Existing records grow by the new field's zero bytes at their end.
     for (std::string& r : records_) r.append(static_cast<size_t>(size), '\0');
@@ -61,8 +61,7 @@ int TDBTable::AddField(std::string_view name, uint8_t kind, int32_t length) {
 }
 
 bool TDBTable::Insert() {
-    if ((int64_t{GetRecordCount()} + 1) * std::max(Fields.RecordSize(), 1) > kDBMaxTableBytes)
-        return false;
+    if (!DBTableFits(int64_t{GetRecordCount()} + 1, Fields.RecordSize())) return false;
     records_.emplace_back(static_cast<size_t>(Fields.RecordSize()), '\0');
     current_ = GetRecordCount() - 1;
     return true;

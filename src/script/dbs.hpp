@@ -55,6 +55,13 @@ class TDBFieldList {
 inline constexpr int32_t kDBMaxStrLength = 0xFFFF;
 inline constexpr int32_t kDBMaxRecordSize = 1 << 20;
 inline constexpr int64_t kDBMaxTableBytes = int64_t{1} << 26;
+// What a record costs beside its bytes, for that bound: a table without
+// fields still keeps its records.
+inline constexpr int64_t kDBRecordOverhead = 32;
+// Whether a table of `records` records of `record_size` bytes stays in bounds.
+inline bool DBTableFits(int64_t records, int64_t record_size) {
+    return records * (record_size + kDBRecordOverhead) <= kDBMaxTableBytes;
+}
 
 class TDBTable {
   public:

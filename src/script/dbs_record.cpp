@@ -63,7 +63,7 @@ std::unique_ptr<TDBTable> TDBTable::Read(TStream& s) {
     }
     int32_t count = ReadInt32(s);
     const int64_t size = t->Fields.RecordSize();
-    if (count < 0 || (size > 0 && count > Left(s) / size) || count * size > kDBMaxTableBytes)
+    if (count < 0 || (size > 0 && count > Left(s) / size) || !DBTableFits(count, size))
         Bad("bad record count " + std::to_string(count));
     t->records_.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {

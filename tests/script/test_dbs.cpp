@@ -301,6 +301,22 @@ TEST(Database, DamagedSectionsChangeNothing) {
         EXPECT_EQ(env.Run("DBRecordCount()"), "3");
         EXPECT_EQ(env.Run("DBGetActive()"), "t");
     }
+    // A table without fields cannot hold a billion records either.
+    {
+        TMemoryStream fieldless;
+        WriteInt32(fieldless, 100);
+        WriteInt32(fieldless, 1);
+        WriteByte(fieldless, 0);
+        WriteStr(fieldless, "t");
+        WriteByte(fieldless, 0);
+        WriteInt32(fieldless, 0);           // fields
+        WriteInt32(fieldless, 0x40000000);  // records
+        WriteInt32(fieldless, -1);
+        WriteStr(fieldless, "");
+        fieldless.SetPosition(0);
+        EXPECT_THROW(db.LoadSection(fieldless, 0), FormatError);
+        EXPECT_EQ(env.Run("DBRecordCount()"), "3");
+    }
     // A current record beyond the records is the last one.
     std::string far = bytes;
     far.replace(far.size() - 9, 4, std::string("\x09\0\0\0", 4));

@@ -627,3 +627,64 @@ TEST(Saves, FuzzSeeds) {
           "float\r\n7\tab\\\"c\\nd\tx\\\\y\tTRUE\t2.5\n\n-1\t\x83\x5c\tz\tFALSE\t-3\n");
     write("fuzz_tsv", "header_only.tsv", "a\tb str 2\t");
 }
+
+TEST(Saves, FileAndSaveFunctions) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    const char* page =
+        "VarNew name=r type=str value=\"\\\"\\\"\" runon\n"
+        "VarNew name=lines type=str value=\"\\\"\\\"\" runon\n"
+        "VarNew name=caps type=str value=\"\\\"\\\"\" runon\n"
+        "VarNew name=nums type=int value=0 runon\n"
+        "Calc expr=\"r = FileExists(\\\"notes.txt\\\") ++ FileExists(\\\"\\\") ++ "
+        "FileExists(\\\"none\\\")\" runon\n"
+        "Calc expr=\"r = r ++ LoadTextFile(lines, \\\"notes.txt\\\")\" runon\n"
+        "Calc expr=\"r = r ++ GetArraySize(lines)\" runon\n"
+        "Calc expr=\"r = r ++ LoadTextFile(lines, \\\"empty.txt\\\")\" runon\n"
+        "Calc expr=\"r = r ++ GetArraySize(lines)\" runon\n"
+        "Calc expr=\"r = r ++ CopyFile(\\\"notes.txt\\\", \\\"mem:n\\\")\" runon\n"
+        "Calc expr=\"r = r ++ ListSaveCaption(caps, nums)\" runon\n"
+        "GameSave slot=4 page=\"\" index=0 title=\"\\\"four\\\"\"\n"
+        "GameSave slot=2 page=\"\" index=0 title=\"\\\"two\\\"\"\n"
+        "Calc expr=\"r = ListSaveCaption(caps, nums) ++ caps[0] ++ nums[1] ++ GetSaveCaption(4)\" "
+        "runon\n"
+        "Calc expr=\"SaveScreen(\\\"x.vkx\\\")\" runon\n"
+        "Calc expr=\"r = r ++ DeleteStack(0)\" runon\n";
+    GameHarness g({{"start", page}}, "save_status 1\n",
+                  {{"notes.txt", "a\r\nb\nc"}, {"empty.txt", ""}}, "start.zsb", path);
+    g.Frames(1);
+    // A missing file, an empty one; "ListSaveCaption" without saves stores 0
+    // and ends the evaluation.
+    EXPECT_EQ(g.Var("r"), "TRUEFALSEFALSETRUE3FALSE3FALSE");
+    EXPECT_EQ(g.Vars().Find("lines")->P().GetStrAt(2), "c");
+    // "CopyFile" copies only from memory and save files.
+    g.Frames(3);
+    EXPECT_EQ(g.Var("r"), "2two4fourFALSE");
+    // Memory and save files.
+    mivo::script::TParamCollectionItem& r = *g.Vars().Find("r");
+    auto run = [&](const std::string& expr) {
+        mivo::script::TMivoParser p;
+        ASSERT_TRUE(mivo::script::CompileExpression("r = " + expr, p, nullptr));
+        p.Execute(g.Funcs());
+    };
+    g.Project().StoreMemoryFile("mem:a", "mem bytes");
+    // (Calls in one expression run from right to left.)
+    run("FileExists(\"mem:b\") ++ CopyFile(\"save:kept\", \"mem:b\") ++ CopyFile(\"mem:a\", "
+        "\"save:kept\")");
+    EXPECT_EQ(r.P().AsStr(), "TRUETRUETRUE");
+    EXPECT_EQ(Entry(path, "save:kept"), "mem bytes");
+    EXPECT_EQ(g.Files().ReadAll("mem:b"), "mem bytes");
+    // "ExtractFile" writes into folders of the game only, or the desktop.
+    setenv("XDG_DESKTOP_DIR", (dir / "desk").c_str(), 1);
+    run("ExtractFile(\"notes.txt\", FALSE, \"{Desktop}\\\\Game\")");
+    EXPECT_EQ(r.P().AsStr(), "TRUE");
+    EXPECT_EQ(ReadFile(dir / "desk/Game/notes.txt"), "a\r\nb\nc");
+    run("ExtractFile(\"*.TXT\", FALSE, \"{Temp}\\\\Game\")");
+    EXPECT_EQ(r.P().AsStr(), "FALSE");
+    run("ExtractFile(\"*.TXT\", TRUE, \"{desktop}\")");  // asks before overwriting: Yes when
+                                                         // unattended
+    EXPECT_EQ(r.P().AsStr(), "TRUE");
+    EXPECT_EQ(ReadFile(dir / "desk/empty.txt"), "");
+    run("ExtractFile(\"notes.txt\")");  // no folder dialog
+    EXPECT_EQ(r.P().AsStr(), "FALSE");
+}

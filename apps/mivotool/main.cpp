@@ -26,7 +26,8 @@ namespace {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
-                              &ImageCommands(), &FontCommands(), &WipeCommands(), &SoundCommands()})
+                              &ImageCommands(), &FontCommands(), &WipeCommands(), &SoundCommands(),
+                              &SaveCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

@@ -39,5 +39,6 @@ const std::vector<Command>& ImageCommands();
 const std::vector<Command>& FontCommands();
 const std::vector<Command>& WipeCommands();
 const std::vector<Command>& SoundCommands();
+const std::vector<Command>& SaveCommands();
 
 }  // namespace mivotool

@@ -421,6 +421,13 @@ void TVrFileCollection::WriteEntry(TVrFile& entry, TTpBigStream& out, int64_t) {
         } else {
             bytes = unpacked;
         }
+    } else if (source_ && copy_stored_entries) {
+        bytes.resize(static_cast<size_t>(entry.size));
+        source_->SetPosition(entry.offset);
+        if (entry.size > 0 && source_->Read(bytes.data(), entry.size) != entry.size)
+            throw FormatError(file_name_ + ": entry " + SjisToUtf8(entry.Name()) + " is cut short");
+        WriteAll(out, bytes);
+        return;  // stored flag, checksum and timestamp stay as they were
     } else if (source_) {
         unpacked = ReadEntry(entry);
         if (static_cast<int64_t>(unpacked.size()) > kStoreAbove) {

@@ -62,6 +62,10 @@ public:
     void RootNames(std::vector<std::string>& list) const;
     // Writes the whole archive (version 102) at the stream's position.
     bool SaveTo(TTpBigStream& out);
+    // Entries read from the source are written by SaveTo as they are stored
+    // (no inflating and deflating again): what a rewritten save file does
+    // with the entries it keeps.
+    bool copy_stored_entries = false;
     // A window on the entry's stored bytes, or null when absent.
     std::unique_ptr<TRangeStream> OpenRange(std::string_view name);
 

@@ -69,6 +69,12 @@ TStack& TStackList::Pop() {
     return spare_;
 }
 
+void TStackList::RemoveAt(int i) {
+    if (i < 0 || i >= Count()) return;
+    frames_.erase(frames_.begin() + i);
+    Sync();
+}
+
 void TStackList::Clear() {
     frames_.clear();
     Sync();

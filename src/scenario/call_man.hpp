@@ -44,6 +44,8 @@ public:
     TStack& Push();
     // Raises "スタックエラー" when empty; the frame stays valid until the next pop.
     TStack& Pop();
+    // Takes entry i out of the middle ("DeleteStack").
+    void RemoveAt(int i);
     void Clear();
     int Count() const { return static_cast<int>(frames_.size()); }
     bool Empty() const { return frames_.empty(); }

@@ -8,6 +8,7 @@
 #include "scenario/flow_commands.hpp"
 #include "scenario/media_commands.hpp"
 #include "scenario/text_commands.hpp"
+#include "scenario/save_commands.hpp"
 
 namespace mivo {
 
@@ -53,6 +54,7 @@ std::unique_ptr<TCommand> CreateCommand(uint8_t raw_code) {
     if (auto component = CreateComponentCommand(raw_code)) return component;
     if (auto media = CreateMediaCommand(raw_code)) return media;
     if (auto text = CreateTextCommand(raw_code)) return text;
+    if (auto save = CreateSaveCommand(raw_code)) return save;
     return std::make_unique<TComPending>(raw_code);
 }
 

@@ -37,6 +37,7 @@ void ListCompo(TMivoBaseList& world, TFuncCall& c) {
         world.ListNames(names, kind, nullptr);
     }
     if (names.empty()) {
+        out.ClearDims();
         out.SetStr("");
     } else {
         out.SetDims({static_cast<int32_t>(names.size())});

@@ -12,7 +12,7 @@ class TCommand;
 class TMivoBaseList;
 
 class TEngineHost {
-public:
+  public:
     virtual ~TEngineHost() = default;
 
     virtual bool PageExists(std::string_view name) = 0;
@@ -32,13 +32,34 @@ public:
     // The component world the commands act on; null without one.
     virtual TMivoBaseList* World() { return nullptr; }
     // Whether a component of that full name still exists.
-    virtual bool ComponentExists(std::string_view name) { (void)name; return false; }
+    virtual bool ComponentExists(std::string_view name) {
+        (void)name;
+        return false;
+    }
     // Reset: the component world, the database and the message histories.
     virtual void ResetWorld() {}
     // A warning box ("警告") with a UTF-8 text; headless players print it.
     virtual void Warn(const std::string& text) { (void)text; }
+    // GameSave and GameLoad record requests that the frame step carries out.
+    virtual void RequestSave(int32_t slot, std::string resume_page, int32_t resume_index,
+                             std::string title) {
+        (void)slot, (void)resume_page, (void)resume_index, (void)title;
+    }
+    virtual void RequestLoad(int32_t slot) { (void)slot; }
     // A command whose subsystem the player does not have yet.
     virtual void Unsupported(const TCommand& cmd) { (void)cmd; }
+};
+
+// A host without a running game: no pages (reading one raises an Error), a
+// clock at 0. For the tools and checks that only read saved records.
+class TNoGameHost : public TEngineHost {
+  public:
+    bool PageExists(std::string_view) override { return false; }
+    std::string ReadPage(std::string_view name) override;
+    bool Terminated() const override { return false; }
+    void Terminate() override {}
+    int32_t GameClock() const override { return 0; }
+    int32_t LastFrame() const override { return 0; }
 };
 
 }  // namespace mivo

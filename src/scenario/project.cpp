@@ -7,8 +7,11 @@
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/loosefiles.hpp"
+#include "data/save_file.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/command.hpp"
+#include "scenario/history_save_parts.hpp"
+#include "script/dbs.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "script/system_vars.hpp"
@@ -64,7 +67,9 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
     // 4. Its settings.
     setting_ = TProjectSetting::Parse(bytes, "mivo.zpb");
 
-    // 5. Persistent data from save.dat comes with saving and loading.
+    // 5. Persistent data from save.dat: the status record, the files the
+    // game stored there, the titles of the saved games.
+    OpenSaveData();
 
     // 6. Initial variables, kept as status variables.
     for (const TParamData& d : setting_.variables) {
@@ -109,6 +114,11 @@ TProject::~TProject() {
         Shutdown();
     } catch (...) {
     }
+    // The status data outlives the run.
+    try {
+        SaveStatus();
+    } catch (...) {
+    }
     if (ctx_.vars.Host() == this) ctx_.vars.SetHost(nullptr);
 }
 
@@ -125,7 +135,7 @@ void TProject::Shutdown() {
         }
         ctx_.state.terminate = true;
     }
-    // The status data is written with saving and loading.
+    // The status data is written when the project goes.
 }
 
 bool TProject::Step() { return callman_ ? callman_->Step() : true; }
@@ -258,6 +268,7 @@ void TProject::ResetWorld() {
     ctx_.world.Clear();
     // Only an empty default format remains of the message histories.
     if (TMivoHistoryFormatManager* h = ctx_.world.Host().Histories()) h->Clear();
+    ctx_.funcs.Database().ResetGameTables();
 }
 
 }  // namespace mivo

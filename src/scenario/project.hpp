@@ -3,7 +3,9 @@
 // (installation record, discs), creates the initial variables, owns the
 // interpreter and starts the start page; at the end it runs the exit page.
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "components/base_list.hpp"
@@ -25,6 +27,8 @@ namespace mivo {
 
 class TScreenManager;
 class TFontPixelManager;
+class TSaveFile;
+class IHistorySaveParts;
 
 // What scripts may ask of the window; members stay empty without one.
 struct WindowRequests {
@@ -50,6 +54,15 @@ struct ProjectContext {
     WindowRequests window;
     // The installed and pixel fonts ("@Fonts", "@FixedFonts"); null without.
     TFontPixelManager* fonts = nullptr;
+    // Where save.dat lives for a project of that name (Shift-JIS); "" keeps
+    // nothing between runs. Called once, after the project file is read.
+    std::function<std::string(const std::string& project_name)> save_path = nullptr;
+    // The message histories and read marks in game saves and the status
+    // record; null until they exist (their sections are then written empty
+    // and read over).
+    IHistorySaveParts* histories = nullptr;
+    // Problems with save.dat (each said once); stderr when null.
+    std::function<void(const std::string&)> save_report = nullptr;
 };
 
 class TProject : public TEngineHost, public script::TScriptHost {
@@ -64,8 +77,34 @@ public:
     // Runs the exit page for one step (once).
     void Shutdown();
     bool Step();
-    // Pending save and load requests; true when a load was carried out.
-    bool ServiceRequests() { return false; }
+    // Pending save and load requests, the load first; true when a load was
+    // carried out (the next frame is not drawn).
+    bool ServiceRequests();
+    void RequestSave(int32_t slot, std::string resume_page, int32_t resume_index,
+                     std::string title) override;
+    void RequestLoad(int32_t slot) override;
+    // Saving and loading at once (the requests above end here).
+    void SaveGame(int32_t slot, const std::string& resume_page, const std::string& title,
+                  int32_t resume_index);
+    bool LoadGame(int32_t slot);
+    // The status record into save.dat (with the project's save-status flag).
+    void SaveStatus();
+    // The titles of the saved games by slot.
+    std::string SaveTitle(int32_t slot) const;
+    void SetSaveTitle(int32_t slot, const std::string& title);
+    const std::map<int32_t, std::string>& SaveTitles() const { return save_titles_; }
+    // save.dat; null when the game keeps nothing between runs.
+    TSaveFile* SaveData() { return save_.get(); }
+    // A memory file ("mem:" and "save:" names): emptied or created with
+    // these bytes; what caches the old one is forgotten.
+    void StoreMemoryFile(const std::string& name, const std::string& bytes);
+    TVrFileManager& Files() { return ctx_.files; }
+    const std::string& ProgramFolder() const { return ctx_.program_dir; }
+    // A Yes/No question ("警告" style box); true for Yes.
+    bool Confirm(const std::string& text_utf8);
+    // The image-cache mode the status record held, for the image cache that
+    // comes after the project.
+    std::optional<uint8_t> RestoredCacheMode() const { return restored_cache_mode_; }
 
     const TProjectSetting& Setting() const { return setting_; }
     TCallMan& CallMan() { return *callman_; }
@@ -103,6 +142,7 @@ public:
     uint8_t PropertyKind(int id) override;
     bool CallFunction(int index, script::TParamCollectionItem& target,
                       std::span<script::TCustomParam* const> args) override;
+    bool ReadGameFile(std::string_view name, std::string& bytes) override;
 
 private:
     bool LocateData();
@@ -112,8 +152,27 @@ private:
     MsgResult Ask(const std::string& text_sjis, const std::string& caption_sjis, MsgButtons buttons, MsgIcon icon,
                   MsgResult headless);
 
+    void OpenSaveData();
+    void RestoreStatus();
+    std::string StatusRecord();
+    uint8_t ImageCacheMode() const;
+    void SaveReport(const std::string& message);
+    // The game as a save record, and back: a load that fails half-way puts
+    // the game back as it was.
+    std::string Snapshot();
+    void RestoreSnapshot(const std::string& record);
+
     ProjectContext ctx_;
     TProjectSetting setting_;
+    IHistorySaveParts& Histories();
+    std::unique_ptr<TSaveFile> save_;
+    std::unique_ptr<IHistorySaveParts> blank_histories_;
+    std::map<int32_t, std::string> save_titles_;
+    std::optional<uint8_t> restored_cache_mode_;
+    int32_t pending_load_ = -1;
+    int32_t pending_save_ = -1;
+    std::string pending_page_, pending_title_;
+    int32_t pending_index_ = 0;
     TScreenManager* screen_ = nullptr;
     std::unique_ptr<TCallMan> callman_;
     std::string install_project_;

@@ -7,6 +7,7 @@
 #include "media/media_system.hpp"
 #include "media/midi_items.hpp"
 #include "scenario/component_functions.hpp"
+#include "scenario/game_state_functions.hpp"
 #include "scenario/project.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
@@ -242,7 +243,8 @@ bool TProject::CallFunction(int index, script::TParamCollectionItem& target,
                             std::span<script::TCustomParam* const> args) {
     script::TFuncCall call(ctx_.funcs, target, args);
     call.index = index;
-    return CallComponentFunction(ctx_.world, call);
+    return CallComponentFunction(ctx_.world, call) || CallGameStateFunction(*this, call) ||
+           CallFileFunction(*this, call);
 }
 
 }  // namespace mivo

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/sjis.hpp"
+#include "script/params.hpp"
 
 namespace mivo::script {
 
@@ -209,7 +210,9 @@ std::string HanToZen(std::string_view s) {
         size_t n = sjis::CharLen(s, i);
         auto c = static_cast<uint8_t>(s[i]);
         if (IsLead(s[i])) {
-            out.append(s.substr(i, n));
+            // A lone lead byte at the end is a single byte of its own, one
+            // without a full-width form.
+            if (n == 2) out.append(s.substr(i, n));
         } else if (c >= 0x20 && c <= 0x7E) {
             AppendCode(out, FullOfAscii(c));
         } else if (c >= 0xA1 && c <= 0xDF) {
@@ -236,9 +239,9 @@ std::string ZenToHan(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         size_t n = sjis::CharLen(s, i);
         if (n == 1) {
-            // A lone lead byte at the end is a character of its own and has
-            // no half-width form.
-            if (!IsLead(s[i])) out += s[i];
+            // Single bytes stay, a lone lead byte at the end included: it
+            // is a character of its own.
+            out += s[i];
         } else {
             unsigned code = static_cast<uint8_t>(s[i]) * 256u + static_cast<uint8_t>(s[i + 1]);
             if (const std::string* half = table.find(code)) out += *half;
@@ -246,6 +249,22 @@ std::string ZenToHan(std::string_view s) {
         i += n;
     }
     return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < s.size()) {
+        size_t end = s.find_first_of("\r\n", from);
+        if (end == std::string::npos) {
+            lines.push_back(s.substr(from));
+            break;
+        }
+        lines.push_back(s.substr(from, end - from));
+        from = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
+        if (static_cast<int64_t>(lines.size()) > kMaxElements) ThrowBadSizes({INT32_MAX});
+    }
+    return lines;
 }
 
 }  // namespace mivo::script

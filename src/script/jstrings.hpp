@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mivo::script {
 
@@ -36,6 +37,9 @@ std::string CutToken(std::string& s, std::string_view delimiters);
 // Without leading and trailing half-width (0x20) and full-width (0x81 0x40)
 // spaces.
 std::string TrimWide(std::string_view s);
+// The lines of a text; a line ends at CR, LF or CR LF. Fails like an array
+// that would grow too large.
+std::vector<std::string> SplitLines(const std::string& s);
 std::string HanToZen(std::string_view s);
 std::string ZenToHan(std::string_view s);
 

@@ -190,16 +190,18 @@ void TParamValues<T, K>::LoadFromStream(TStream& s, TParamCollection*) {
     int32_t count = ReadInt32(s);
     if (count < 0 || count > kMaxElements || count * kMinStoredSize<T> > Remaining(s))
         throw FormatError("variable record: " + BadSizesMessage({count}));
-    // The element count must agree with the dims, so that every element the
-    // dims promise exists.
+    // An array keeps its dims when functions remove elements from it, so the
+    // element count may differ from the product of the dims: every element
+    // access is checked against the count. The dims themselves stay within
+    // the bounds of any array.
     int64_t product = 1;
     for (int32_t d : dims) {
         if (d < 0) throw FormatError("variable record: " + BadSizesMessage(dims));
         product *= d;
         if (product > kMaxElements) throw FormatError("variable record: " + BadSizesMessage(dims));
     }
-    bool empty_array = count == 0 && (dims.empty() || (dims.size() == 1 && dims[0] == 0));
-    if (!empty_array && ((dims.empty() && count != 1) || (!dims.empty() && product != count)))
+    const bool empty_array = count == 0;
+    if (!empty_array && dims.empty() && count != 1)
         throw FormatError("variable record: " + std::to_string(count) + " elements for " + BadSizesMessage(dims));
     if (!empty_array && product == 0) throw FormatError("variable record: " + BadSizesMessage(dims));
     std::vector<T> values;
@@ -299,6 +301,13 @@ void TParamVar::Bind(TParamCollectionItem* item) {
     }
 }
 
+namespace {
+
+// An array with elements (not a scalar, not the empty array).
+bool IsWholeArray(const TCustomParam& p) { return !p.Dims().empty() && p.GetCount() > 0; }
+
+}  // namespace
+
 template <class T>
 using ParamOf = std::conditional_t<std::is_same_v<T, std::string>, const std::string&, T>;
 
@@ -321,7 +330,10 @@ using ParamOf = std::conditional_t<std::is_same_v<T, std::string>, const std::st
     }                                                                     \
     void TParamVar::Set(ParamOf<Type> v) {                                \
         if (IsElement) return SetAt(0, v);                                \
-        if (TCustomParam* p = Whole()) p->Set(v);                         \
+        TCustomParam* p = Whole();                                        \
+        if (!p) return;                                                   \
+        if (IsWholeArray(*p)) return p->SetAt(ElementIndex, v);           \
+        p->Set(v);                                                        \
     }
 
 MIVO_FORWARD_SCALAR(AsInt, SetInt, GetIntAt, SetIntAt, int32_t, 0)

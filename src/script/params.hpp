@@ -197,9 +197,10 @@ public:
     TParamCollectionItem* Target = nullptr;
     uint8_t Flag = 0;
     int32_t ElementIndex = 0;
-    // An element reference ("a[i]") reads and writes its element; a
-    // reference to a whole variable hands scalar operations on as they are
-    // (so writing a plain value still turns an array into a scalar).
+    // An element reference ("a[i]") reads and writes its element; so does a
+    // reference to a whole array, with element ElementIndex (a function that
+    // writes a value into an array argument leaves it an array). A whole
+    // scalar, or an empty array, takes the value as it is.
     bool IsElement = false;
     // The item a name was last found as, valid while the collection's
     // stamp and current frame are those recorded (see TParamCollection).

@@ -6,6 +6,8 @@
 // functions that need them fail the evaluation with a clear message.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace mivo::script {
 
@@ -34,6 +36,13 @@ public:
 
     // Value type (PT_ code) of a component property, for "GetProp".
     virtual uint8_t PropertyKind(int id) { (void)id; return 4; }
+
+    // The bytes of a file of the game data ("mem:" and "save:" names
+    // included); false when there is no such file.
+    virtual bool ReadGameFile(std::string_view name, std::string& bytes) {
+        (void)name, (void)bytes;
+        return false;
+    }
 
     // A system function that the script language does not carry itself.
     // Returns false when the host does not provide it either.

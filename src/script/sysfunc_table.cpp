@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/error.hpp"
+#include "script/dbs.hpp"
 #include "script/script_host.hpp"
 #include "script/sysfuncs.hpp"
 
@@ -88,6 +89,7 @@ const std::array<SysFuncInfo, kSysFuncCount>& Table() {
         RegisterArrayFunctions(handlers);
         RegisterVariableFunctions(handlers);
         RegisterDateFunctions(handlers);
+        RegisterDatabaseFunctions(handlers);
         std::array<SysFuncInfo, kSysFuncCount> t{};
         for (int i = 0; i < kSysFuncCount; ++i) {
             const Row& r = kRows[i];
@@ -126,10 +128,13 @@ void TFuncCall::SetStr(const std::string& v) const {
 
 const char* TFuncCall::FunctionName() const { return SysFunction(index).name; }
 
-TSysFuncMan::TSysFuncMan(TParamCollection& vars) : vars_(vars) {
+TSysFuncMan::TSysFuncMan(TParamCollection& vars)
+    : vars_(vars), db_(std::make_unique<TDBManager>()) {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     rand_seed_ = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
+
+TSysFuncMan::~TSysFuncMan() = default;
 
 int32_t TSysFuncMan::Random(int32_t bound) {
     ++vars_.ClockReads;

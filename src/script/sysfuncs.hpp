@@ -2,6 +2,7 @@
 // The system-function table and its dispatcher. Compiled pages store a
 // function's index, so the order of the table is part of the page format.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace mivo::script {
 
 class TSysFuncMan;
 class TScriptHost;
+class TDBManager;
 
 // One call: the item that receives the result, and the arguments (constants,
 // bound references, temporaries) in source order.
@@ -67,10 +69,14 @@ void RegisterPathFunctions(SysFuncHandler* table);
 void RegisterArrayFunctions(SysFuncHandler* table);
 void RegisterVariableFunctions(SysFuncHandler* table);
 void RegisterDateFunctions(SysFuncHandler* table);
+void RegisterDatabaseFunctions(SysFuncHandler* table);
 
 class TSysFuncMan {
 public:
     explicit TSysFuncMan(TParamCollection& vars);
+    ~TSysFuncMan();
+    TSysFuncMan(const TSysFuncMan&) = delete;
+    TSysFuncMan& operator=(const TSysFuncMan&) = delete;
 
     // Runs function `index` into target; an index of 166 or more does
     // nothing. Failures are errors that end the evaluation.
@@ -78,6 +84,8 @@ public:
 
     TParamCollection& Vars() const { return vars_; }
     TScriptHost* Host() const { return vars_.Host(); }
+    // The player's one database.
+    TDBManager& Database() const { return *db_; }
 
     // The runtime generator behind "Random": x := 134775813 x + 1, the
     // result scaled by the bound. Seeded from the time of day at creation.
@@ -86,6 +94,7 @@ public:
 
 private:
     TParamCollection& vars_;
+    std::unique_ptr<TDBManager> db_;
     uint32_t rand_seed_;
 };
 

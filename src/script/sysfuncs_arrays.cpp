@@ -104,22 +104,6 @@ void ArrayToStringF(TFuncCall& c) {
     c.SetStr(out);
 }
 
-std::vector<std::string> SplitLines(const std::string& s) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < s.size()) {
-        size_t end = s.find_first_of("\r\n", from);
-        if (end == std::string::npos) {
-            lines.push_back(s.substr(from));
-            break;
-        }
-        lines.push_back(s.substr(from, end - from));
-        from = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
-        if (static_cast<int64_t>(lines.size()) > kMaxElements) ThrowBadSizes({INT32_MAX});
-    }
-    return lines;
-}
-
 std::vector<std::string> SplitAtAny(std::string s, const std::string& separators) {
     std::vector<std::string> pieces;
     while (!s.empty()) {
@@ -134,7 +118,11 @@ void StringToArrayF(TFuncCall& c) {
     TCustomParam& a = c.Var(1);
     std::string d = c.Has(2) ? c.Str(2) : "\r\n";
     std::vector<std::string> pieces = d == "\r\n" ? SplitLines(s) : SplitAtAny(s, d);
-    if (pieces.empty()) return a.SetStr("");
+    if (pieces.empty()) {
+        // No piece: the variable itself becomes a scalar "".
+        a.ClearDims();
+        return a.SetStr("");
+    }
     a.SetDims({static_cast<int32_t>(pieces.size())});
     for (size_t i = 0; i < pieces.size(); ++i) a.SetStrAt(static_cast<int64_t>(i), pieces[i]);
 }

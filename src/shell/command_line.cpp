@@ -131,8 +131,11 @@ std::string DefaultSaveFolder(const std::string& project_utf8) {
         const char* home = std::getenv("HOME");
         base = std::string(home && *home ? home : "/tmp") + "/.local/share";
     }
+    // The characters no folder name of the player's own system may hold
+    // become underscores (in UTF-8 they never occur inside a character).
+    static const std::string kUnsafe("\\/:,;*?\"<>|\0", 12);
     std::string name;
-    for (char c : project_utf8) name.push_back(c == '/' || c == '\\' || c == '\0' ? '_' : c);
+    for (char c : project_utf8) name.push_back(kUnsafe.find(c) != std::string::npos ? '_' : c);
     if (name.empty() || name == "." || name == "..") name = "_";
     return base + "/mivoplayer/" + name;
 }

@@ -13,6 +13,7 @@
 #include "shell/archive_discovery.hpp"
 #include "shell/game_settings.hpp"
 #include "shell/ini_file.hpp"
+#include "shell/save_location.hpp"
 
 namespace mivo {
 
@@ -32,7 +33,8 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     : options_(options), dialogs_(dialogs) {
     std::string cwd = std::filesystem::current_path().string();
     // The settings file, and the installed fonts with the aliases it names.
-    TIniFile ini = TIniFile::Load(GameSettings::FindFile(DataDirectory(options)));
+    const std::string game_folder = DataDirectory(options);
+    TIniFile ini = TIniFile::Load(GameSettings::FindFile(game_folder));
     settings_ = GameSettings::From(ini);
     FontServiceOptions fo;
     fo.aliases.ApplySettings(ini.ReadSection(kFontAliasSection));
@@ -73,6 +75,12 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
                        [this] { state.terminate = true; },
                        requests,
                        fonts_.get()};
+    ctx.histories = &history_parts_;
+    ctx.save_path = [this, game_folder](const std::string& name) {
+        return PrepareSavePath(options_.savedir, game_folder, SjisToUtf8(name), [](const std::string& m) {
+            std::fprintf(stderr, "mivoplayer: %s\n", m.c_str());
+        });
+    };
     project_ = std::make_unique<TProject>(ctx);
     const TProjectSetting& s = project_->Setting();
     if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 ||
@@ -92,6 +100,8 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     images_->trace = [this](const std::string& line) { Trace(line); };
     if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
     platform::KeepFreedPictureMemory(size_t(64) << 20);
+    // "@CGDither" as the status data left it.
+    if (auto mode = project_->RestoredCacheMode()) images_->SetCacheMode(*mode);
     project_->SetScreen(screen_.get());
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);

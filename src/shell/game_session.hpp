@@ -19,6 +19,7 @@
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "shell/command_line.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "shell/game_media.hpp"
 #include "shell/game_settings.hpp"
 #include "text/font_registration.hpp"
@@ -117,6 +118,7 @@ class GameSession : private TWorldHost {
     std::unique_ptr<TMivoHistoryFormatManager> histories_ =
         std::make_unique<TMivoHistoryFormatManager>();
     TMivoReadList read_marks_;
+    THistorySaveParts history_parts_{*histories_, read_marks_};
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
     std::string shown_cursor_;

@@ -14,23 +14,28 @@ check() { # name expected actual
 }
 
 here=$(dirname "$0")
+# Every run starts without saved data: the demo keeps a status variable.
+saves=$(mktemp -d)
+export XDG_DATA_HOME=$saves
+trap 'rm -rf "$saves"' EXIT
+fresh() { rm -rf "$saves/mivoplayer"; "$player" "$@"; }
 want=$'Visits\t1\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nsquares[0]\t49\ntalks\t2\ntotal\t50'
-got=$("$player" --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
+got=$(fresh --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
 check "demo runs to its end: three left clicks, then the dialogue twice (six pages read before)" "$want" "$got"
 
-got=$("$player" --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
+got=$(fresh --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
 check "--frames stops early" $'total\t0' "$got"
 
-trace=$("$player" --headless --trace --frames 1 "$demo" 2>&1 >/dev/null | head -1)
+trace=$(fresh --headless --trace --frames 1 "$demo" 2>&1 >/dev/null | head -1)
 check "trace line" "00000010 : start.zsb(1)" "$trace"
 
 empty=$(mktemp -d)
-"$player" --headless "$empty" > /dev/null 2> "$empty/err"; rc=$?
+fresh --headless "$empty" > /dev/null 2> "$empty/err"; rc=$?
 check "no project: exit 1" "1" "$rc"
 grep -q "mivo.zpb:ファイルがありません" "$empty/err" || { echo "FAIL no project message"; cat "$empty/err"; fail=1; }
 rm -rf "$empty"
 
-"$player" --bogus > /dev/null 2>&1; rc=$?
+fresh --bogus > /dev/null 2>&1; rc=$?
 check "bad usage: exit 2" "2" "$rc"
 
 work=$(mktemp -d)
@@ -41,7 +46,7 @@ golden() {
     local name=$1 input=$2 f=$3
     local args=()
     if [ "$input" != "-" ]; then args=(--input "$here/$input"); fi
-    "$player" --headless --frames "$f" "${args[@]}" --screenshot "$work/$name$f.png" "$demo" 2>/dev/null
+    fresh --headless --frames "$f" "${args[@]}" --screenshot "$work/$name$f.png" "$demo" 2>/dev/null
     if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$work/$name$f.png" "$here/golden/${name}_frame$f.png"; fi
     if cmp -s "$work/$name$f.png" "$here/golden/${name}_frame$f.png"; then
         echo "ok   $name picture at frame $f"
@@ -59,16 +64,40 @@ golden sunlight - 140
 # (a variable, a border, shadows), the pointer over a link of the choice, the
 # history.
 for f in 160 215 490 510; do golden dialogue demo_dialogue.txt $f; done
+# Saved in one run, loaded in the next: at the same frame the screen and the
+# game's variables are those of the run that saved ("Visits" counts runs).
+# The saving run loads its save at once, as the next run does: a loaded game
+# is not the one that went on unsaved (timers count their interval again
+# from the load, trails are not kept), but two loads of one save are alike.
+"$player" --headless --savedir "$work/saves" --frames 150 --input "$here/demo_save.txt" \
+    --screenshot "$work/saved.png" --print-vars "$demo" 2>/dev/null | grep -v '^Visits' > "$work/saved.vars"
+"$player" --headless --savedir "$work/saves" --frames 150 --input "$here/demo_load.txt" \
+    --screenshot "$work/loaded.png" --print-vars "$demo" 2>/dev/null | grep -v '^Visits' > "$work/loaded.vars"
+check "a game saved in one run loads in the next: variables" "$(cat "$work/saved.vars")" "$(cat "$work/loaded.vars")"
+grep -q $'^lit\t1$' "$work/loaded.vars" || { echo "FAIL the loaded game is not the saved one"; fail=1; }
+if cmp -s "$work/saved.png" "$work/loaded.png"; then
+    echo "ok   a game saved in one run loads in the next: screen"
+else
+    echo "FAIL the loaded screen differs (kept in /tmp/demo_saved.png, /tmp/demo_loaded.png)"
+    cp "$work/saved.png" /tmp/demo_saved.png; cp "$work/loaded.png" /tmp/demo_loaded.png; fail=1
+fi
+got=$("$tool" save ls "$work/saves/save.dat" | cut -f1,2,4)
+check "mivotool save ls" $'slot\ttitle\tversion\n1\tデモ\t141' "$got"
+got=$("$tool" save dump "$work/saves/save.dat" 1 "$demo/game.dat" | grep -E $'^  (girl|save)\t|^  lit\t|^title ')
+check "mivotool save dump" $'title デモ\n  girl\tLT_IMAGES\tin \\001BASE0\n  save\tLT_BUTTON\tin \\001BASE0\n  lit\t1' "$got"
+"$tool" save rm "$work/saves/save.dat" 1
+got=$("$tool" save ls "$work/saves/save.dat")
+check "mivotool save rm" $'slot\ttitle\tdate\tversion' "$got"
 # Sound, headless: the virtual device is pulled by the game clock, so what
 # the mixer makes is the same in every run, and as long as the game ran.
-"$player" --headless --frames 60 --audio-out "$work/a.wav" "$demo" > /dev/null 2>&1
-"$player" --headless --frames 60 --audio-out "$work/b.wav" "$demo" > /dev/null 2>&1
+fresh --headless --frames 60 --audio-out "$work/a.wav" "$demo" > /dev/null 2>&1
+fresh --headless --frames 60 --audio-out "$work/b.wav" "$demo" > /dev/null 2>&1
 check "--audio-out: 960 ms of 44100 Hz 16-bit stereo" "169388" "$(stat -c %s "$work/a.wav")"
 if cmp -s "$work/a.wav" "$work/b.wav"; then echo "ok   the same sound in every headless run"; else echo "FAIL two runs made different sound"; fail=1; fi
 # Not silent: some sample pair differs from zero.
 if od -An -v -tx1 -j 44 "$work/a.wav" | grep -q '[1-9a-f]'; then echo "ok   the demo is heard"; else echo "FAIL the demo is silent"; fail=1; fi
 
-"$player" --headless --frames 1 --trace-file "$work/dbglog.txt" "$demo" > /dev/null 2>&1
+fresh --headless --frames 1 --trace-file "$work/dbglog.txt" "$demo" > /dev/null 2>&1
 check "--trace-file" "00000010 : start.zsb(1)" "$(head -1 "$work/dbglog.txt")"
 
 "$tool" cat "$demo/game.dat" theme.mid > "$work/theme.mid"
@@ -84,12 +113,12 @@ printf 'page version=116 result=int\nSound NAME="\\"s\\"" SOURCE="\\"bad.ogg\\""
     > "$work/badsound/scenario/start.src"
 head -c 3000 /dev/urandom > "$work/badsound/resources/bad.ogg"
 "$tool" game build "$work/badsound" "$work/badgame" > /dev/null
-got=$("$player" --headless --print-vars "$work/badgame" 2> "$work/bad.err")
+got=$(fresh --headless --print-vars "$work/badgame" 2> "$work/bad.err")
 check "a damaged sound: the game goes on" $'done\t1' "$got"
 check "a damaged sound: one line naming it" "1" "$(grep -c 'bad.ogg' "$work/bad.err")"
 . "$here/pacing.sh"
-paced=$(rounds "$("$player" --headless --print-vars "$work/paced" 2>/dev/null)")
-unpaced=$(rounds "$("$player" --headless --print-vars "$work/unpaced" 2>/dev/null)")
+paced=$(rounds "$(fresh --headless --print-vars "$work/paced" 2>/dev/null)")
+unpaced=$(rounds "$(fresh --headless --print-vars "$work/unpaced" 2>/dev/null)")
 check "paced: one command per 16 ms frame" "2" "$paced"
 if faster "$paced" "$unpaced"; then
     echo "ok   unpaced headless: $unpaced rounds against $paced paced in 64 ms of game time"

@@ -11,6 +11,8 @@ if ! command -v Xvfb > /dev/null; then
 fi
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+# No saved data of earlier runs: the demo keeps a status variable.
+export XDG_DATA_HOME=$work/data
 # A free display number.
 for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
 Xvfb :$n -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &

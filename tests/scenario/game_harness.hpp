@@ -83,14 +83,16 @@ public:
     GameHarness(const GameHarness&) = delete;
     GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "",
                 const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb",
-                mivo::TWorldHost* host = nullptr)
-        : GameHarness(Pages(pages), project_extra, resources, start, host) {}
+                const std::string& save_file = "", mivo::TWorldHost* host = nullptr)
+        : GameHarness(Pages(pages), project_extra, resources, start, save_file, host) {}
     // resources: files packed as they are (name -> bytes).
+    // save_file: where save.dat lives ("" keeps nothing).
     // host: what the world asks of the player (null: the harness's own,
     // with pictures from the game's archive).
     explicit GameHarness(const Pages& pages, const std::string& project_extra = "",
                          const std::map<std::string, std::string>& resources = {},
-                         const std::string& start = "start.zsb", mivo::TWorldHost* host = nullptr)
+                         const std::string& start = "start.zsb", const std::string& save_file = "",
+                         mivo::TWorldHost* host = nullptr)
         : world_(host ? host : &host_, nullptr, 320, 240) {
         std::string project = "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
         dir_.Write("src/project.txt", project);
@@ -102,6 +104,8 @@ public:
         mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
                                  [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
         host_.trace = &trace_;
+        if (!save_file.empty()) ctx.save_path = [save_file](const std::string&) { return save_file; };
+        ctx.save_report = [this](const std::string& m) { save_reports_.push_back(m); };
         project_ = std::make_unique<mivo::TProject>(ctx);
         host_.project = project_.get();
         button_ = world_.Create<mivo::TMivoBox>();
@@ -117,6 +121,7 @@ public:
             project_->Step();
             if (state_.terminate) break;
             world_.Update();
+            project_->ServiceRequests();
         }
     }
     // A variable's value as text ("" when it does not exist).
@@ -140,10 +145,16 @@ public:
     mivo::script::TParamCollection& Vars() { return vars_; }
     const std::string& TraceText() const { return trace_; }
     const std::vector<std::string>& Shown() const { return dialogs_.shown; }
+    const std::vector<std::string>& SaveReports() const { return save_reports_; }
+    mivo::script::TSysFuncMan& Funcs() { return funcs_; }
+    mivo::TVrFileManager& Files() { return files_; }
+    // The frame step's last part: saves and loads.
+    bool Service() { return project_->ServiceRequests(); }
 
 private:
     ScratchDir dir_;
     std::string trace_;
+    std::vector<std::string> save_reports_;
     mivo::PlayerState state_;
     mivo::TVrFileManager files_;
     mivo::script::TParamCollection vars_;

@@ -27,7 +27,7 @@ class MediaGame {
 public:
     explicit MediaGame(const std::string& start_page)
         : rig_({{"bgm.wav", FlatWave(44100)}, {"click.wav", FlatWave(441)}}),
-          game_({{"start", start_page}}, "", {}, "start.zsb", &host_) {
+          game_({{"start", start_page}}, "", {}, "start.zsb", "", &host_) {
         host_.rig = &rig_;
         host_.state = &game_.State();
     }

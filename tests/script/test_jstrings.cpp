@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ZenCase{"\xB6\xDE\xB0\xC4\xDE", GA + CHOON + DO}, ZenCase{"\xB3\xDE", U + DAKU},
                       ZenCase{"a\r\n", "\x82\x81"}, ZenCase{"\"x\"", "\x81\x68\x82\x98\x81\x68"},
                       ZenCase{"\xCA\xDF", "\x83\x70"}, ZenCase{"A0 ~", ZA + "\x82\x4F" + ZSP + "\x81\x60"},
-                      ZenCase{A_, A_}, ZenCase{"\x7F\xA0\xFD", ""}));
+                      ZenCase{A_, A_}, ZenCase{"\x7F\xA0\xFD", ""},
+                      // a lone lead byte at the end is a single byte without a full-width form
+                      ZenCase{"a\x83", "\x82\x81"}));
 
 class ZenToHanTest : public ::testing::TestWithParam<ZenCase> {};
 TEST_P(ZenToHanTest, Converts) { EXPECT_EQ(ZenToHan(GetParam().in), GetParam().out); }
@@ -117,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZenToHanTest,
                          ::testing::Values(ZenCase{GA + "\x8a\xbf", "\xB6\xDE"},
                                            ZenCase{"\x81\x67\x82\x98\x81\x68", "\"x\""},
                                            ZenCase{"\x83\x70\x83\x94", "\xCA\xDF"}, ZenCase{"abc", "abc"},
-                                           ZenCase{"\x81\x8F", "\\"}, ZenCase{"x\x83", "x"}));
+                                           ZenCase{"\x81\x8F", "\\"},
+                                           // a lone lead byte at the end is a single byte
+                                           ZenCase{"x\x83", "x\x83"}));
 
 TEST(JStrings, SingleByteAt) {
     std::string s = SO + "\\";

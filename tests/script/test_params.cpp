@@ -44,7 +44,10 @@ TEST(Params, BadSizesAndIndexes) {
     EXPECT_EQ(ErrorOf([&] { p.SetDims({3, 0}); }), "配列の要素数[3,0]が不正です");
     EXPECT_EQ(p.GetCount(), 2);
     EXPECT_EQ(ErrorOf([&] { p.SetDims({-1}); }), "配列の要素数[-1]が不正です");
-    EXPECT_EQ(ErrorOf([&] { p.SetDims({100000, 100000}); }), "配列の要素数[100000,100000]が不正です");
+    EXPECT_EQ(ErrorOf([&] {
+                  p.SetDims({100000, 100000});
+              }),
+              "配列の要素数[100000,100000]が不正です");
     EXPECT_EQ(ErrorOf([&] { p.GetStrAt(2); }), "[2]:配列の添字が不正です");
     EXPECT_EQ(ErrorOf([&] { p.SetStrAt(-1, "x"); }), "[-1]:配列の添字が不正です");
 }
@@ -134,7 +137,9 @@ TEST(Params, ValueRecordsRoundTripByteExact) {
     s.SetStr("ab");
     TMemoryStream so;
     s.SaveToStream(so);
-    EXPECT_EQ(so.Bytes(), std::string("\x00\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00" "ab", 14));
+    EXPECT_EQ(so.Bytes(), std::string("\x00\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00"
+                                      "ab",
+                                      14));
 }
 
 class BadRecordTest : public ::testing::TestWithParam<RecordCase> {};
@@ -145,13 +150,15 @@ TEST_P(BadRecordTest, IsRefused) {
     EXPECT_THROW(p.LoadFromStream(s, nullptr), Error) << GetParam().name;
     EXPECT_EQ(p.AsInt(), 3);
 }
-std::string I32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string I32(int32_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
 INSTANTIATE_TEST_SUITE_P(
     Records, BadRecordTest,
-    ::testing::Values(RecordCase{"huge dim count", I32(0x7FFFFFFF)}, RecordCase{"negative dim count", I32(-1)},
+    ::testing::Values(RecordCase{"huge dim count", I32(0x7FFFFFFF)},
+                      RecordCase{"negative dim count", I32(-1)},
                       RecordCase{"huge count", I32(0) + I32(0x10000000)},
                       RecordCase{"count beyond data", I32(0) + I32(3) + I32(1)},
-                      RecordCase{"count not matching dims", I32(1) + I32(2) + I32(3) + I32(1) + I32(2) + I32(3)},
                       RecordCase{"zero dimension", I32(2) + I32(0) + I32(5) + I32(1) + I32(0)},
                       RecordCase{"scalar with two", I32(0) + I32(2) + I32(1) + I32(2)},
                       RecordCase{"short", I32(0)}));
@@ -166,6 +173,37 @@ TEST(Params, FactoryAndConvertedCopy) {
     AssignConverted(dst, src);
     EXPECT_EQ(dst.Dims(), std::vector<int32_t>{1});
     EXPECT_EQ(dst.GetStrAt(0), "2.5");
+}
+
+// Arrays keep their dims when functions remove elements, so stored arrays
+// whose element count differs from their dims load as they are.
+TEST(Params, ArraysWhoseCountDiffersFromTheirDimsLoad) {
+    struct Case {
+        std::string bytes;
+        std::vector<int32_t> dims;
+        std::vector<int32_t> values;
+    };
+    const Case cases[] = {
+        {I32(1) + I32(5) + I32(3) + I32(7) + I32(8) + I32(9), {5}, {7, 8, 9}},
+        {I32(2) + I32(2) + I32(3) + I32(2) + I32(4) + I32(6), {2, 3}, {4, 6}},
+        {I32(1) + I32(2) + I32(3) + I32(1) + I32(2) + I32(3), {2}, {1, 2, 3}},
+        {I32(1) + I32(4) + I32(0), {0}, {}},
+    };
+    for (const Case& c : cases) {
+        TParamInt p;
+        TMemoryStream s(c.bytes);
+        p.LoadFromStream(s, nullptr);
+        EXPECT_EQ(p.Dims(), c.dims);
+        ASSERT_EQ(p.GetCount(), static_cast<int32_t>(c.values.size()));
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(p.GetIntAt(static_cast<int64_t>(i)), c.values[i]);
+        EXPECT_THROW(p.GetIntAt(p.GetCount()), Error);
+        TMemoryStream again;
+        p.SaveToStream(again);
+        if (!c.values.empty()) {
+            EXPECT_EQ(again.Bytes(), c.bytes);
+        }
+    }
 }
 
 }  // namespace

@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Copy(s, 2)", "bc"}, Case{"Copy(s, 0, 2)", "ab"}, Case{"Copy(s, 9, 2)", ""},
                       Case{"Copy(s, 2, 0 - 1)", ""}, Case{"JCopy(\"a\x83\x41z\", 2, 1)", "\x83\x41"},
                       Case{"JCopy(s, 2)", "bc"}, Case{"Delete(s, 2, 1) ;; s", "ac"}, Case{"Delete(s, 2, 1)", ""},
-                      Case{"Delete(s, 2) ;; s", "a"}, Case{"Delete(s, 0, 1) ;; s", "abc"},
+                      Case{"Delete(s, 2) ;; s", "a"},
+                      // A value written into an array argument goes into its element.
+                      Case{"Delete(t, 1, 1) ;; GetArraySize(t) ++ t[0] ++ t[1]", "3a"},
+                      Case{"DecodeDate(36526.75, n, i, a) ;; GetArraySize(a) ++ a[0] ++ a[1]", "413"}, Case{"Delete(s, 0, 1) ;; s", "abc"},
                       Case{"JDelete(s, 1, 1) ;; s", "bc"}, Case{"Insert(\"X\", s, 2) ;; s", "aXbc"},
                       Case{"Insert(\"X\", s, 99) ;; s", "abcX"}, Case{"JInsert(\"X\", s, 0) ;; s", "Xabc"},
                       Case{"CompareStr(\"a\", \"b\")", "-1"}, Case{"CompareStr(\"ab\", \"a\")", "1"},
@@ -160,7 +163,7 @@ TEST(Functions, LaterSubsystemsFailClearlyUntilAHostProvidesThem) {
     env.Declare("x", PT_INT).SetInt(1);
     EXPECT_EQ(env.Run("x = GetProp(\"btn\", 3)"), "(none)");
     EXPECT_EQ(env.last_error, "\"GetProp\" 関数はこの環境では使えません");
-    EXPECT_EQ(env.Run("DBGetInt(\"f\")"), "(none)");
+    EXPECT_EQ(env.Run("SaveScreen(\"f.vkx\")"), "(none)");
     EXPECT_EQ(env.Run("GetProp(\"b\", 999)"), "(none)");
     EXPECT_EQ(env.last_error, "GetPropの引数が違います");
 
@@ -202,7 +205,7 @@ TEST(Functions, TableOrderAndCounts) {
     EXPECT_EQ(SysFunction(21).max_args, -1);
     int implemented = 0;
     for (int i = 0; i < kSysFuncCount; ++i) implemented += SysFunction(i).run != nullptr;
-    EXPECT_EQ(implemented, 86);
+    EXPECT_EQ(implemented, 126);  // the database functions included
 }
 
 TEST(Functions, RandomIsUniformEnoughAndInRange) {

@@ -7,6 +7,7 @@
 #include "shell/command_line.hpp"
 #include "shell/game_settings.hpp"
 #include "shell/ini_file.hpp"
+#include "shell/save_location.hpp"
 
 using namespace mivo;
 
@@ -117,7 +118,33 @@ TEST(CommandLine, OptionsAndData) {
 TEST(CommandLine, SaveFolderFollowsXdg) {
     setenv("XDG_DATA_HOME", "/data", 1);
     EXPECT_EQ(DefaultSaveFolder("デモ/2"), "/data/mivoplayer/デモ_2");
+    EXPECT_EQ(DefaultSaveFolder("a\\b/c:d,e;f*g?h\"i<j>k|l"), "/data/mivoplayer/a_b_c_d_e_f_g_h_i_j_k_l");
+    EXPECT_EQ(DefaultSaveFolder("ソ表"), "/data/mivoplayer/ソ表");  // 0x5C second bytes in Shift-JIS
     setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
     setenv("HOME", "/home/u", 1);
     EXPECT_EQ(DefaultSaveFolder(".."), "/home/u/.local/share/mivoplayer/_");
+}
+
+TEST(SaveLocation, AWindowsInstallationsSavesAreCopiedOnceAndNeverWritten) {
+    ScratchDir dir;
+    dir.Write("game/save.dat", "old saves");
+    std::vector<std::string> said;
+    auto say = [&](const std::string& m) { said.push_back(m); };
+    const std::string path = mivo::PrepareSavePath(dir / "data/demo", dir / "game", "demo", say);
+    EXPECT_EQ(path, dir / "data/demo/save.dat");
+    EXPECT_EQ(ReadFile(path), "old saves");
+    EXPECT_EQ(said.size(), 1u);
+    // Once there, the copy is the player's own: the game folder's is not
+    // copied over it again.
+    dir.Write("data/demo/save.dat", "newer saves");
+    EXPECT_EQ(mivo::PrepareSavePath(dir / "data/demo", dir / "game", "demo", say), path);
+    EXPECT_EQ(ReadFile(path), "newer saves");
+    EXPECT_EQ(ReadFile(dir / "game/save.dat"), "old saves");
+    // No saves anywhere: only the folder is made.
+    EXPECT_EQ(mivo::PrepareSavePath(dir / "fresh", dir / "nothing", "x", say), dir / "fresh/save.dat");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path / "fresh"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "fresh/save.dat"));
+    // A folder that cannot be made: the game cannot start.
+    dir.Write("file", "x");
+    EXPECT_THROW(mivo::PrepareSavePath(dir / "file/sub", "", "x", say), mivo::Error);
 }

@@ -272,6 +272,11 @@ int main(int argc, char** argv) {
         const double dx = x - 90, dy = y - 30, d = std::sqrt(dx * dx + dy * dy);
         return d < 9 || (d < 16 && std::fmod(std::atan2(dy, dx) + 4 * std::numbers::pi, std::numbers::pi / 4) < 0.3);
     };
+    // Down into the slot, and back up out of it.
+    const auto save_arrow = [stem = Rect(84, 12, 96, 30), head = Polygon({{72, 28}, {108, 28}, {90, 46}})](
+                                double x, double y) { return stem(x, y) || head(x, y); };
+    const auto load_arrow = [stem = Rect(84, 30, 96, 48), head = Polygon({{72, 32}, {90, 14}, {108, 32}})](
+                                double x, double y) { return stem(x, y) || head(x, y); };
     struct Look {
         const char* name;
         double light, dy;
@@ -280,6 +285,8 @@ int main(int argc, char** argv) {
         Button(at((std::string("go_") + l.name + ".png").c_str()), 0x2E6FD0, l.light, l.dy, arrow_right);
         Button(at((std::string("back_") + l.name + ".png").c_str()), 0x2E9A4A, l.light, l.dy, arrow_left);
         Button(at((std::string("light_") + l.name + ".png").c_str()), 0xD08A1E, l.light, l.dy, sun);
+        Button(at((std::string("save_") + l.name + ".png").c_str()), 0x8A4AC0, l.light, l.dy, save_arrow);
+        Button(at((std::string("load_") + l.name + ".png").c_str()), 0x3A9AA0, l.light, l.dy, load_arrow);
     }
     Leaf(at("leaf.png"));
     StarTile(at("stars.png"));

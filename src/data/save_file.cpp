@@ -1,0 +1,173 @@
+#include "data/save_file.hpp"
+
+#include <ctime>
+#include <filesystem>
+
+#include "core/error.hpp"
+#include "data/atomic_file.hpp"
+#include "data/bigstreams.hpp"
+#include "data/loosefiles.hpp"
+#include "data/vrfiles.hpp"
+#include "platform/text_encoding.hpp"
+
+namespace mivo {
+
+std::string DamagedCopyName(const std::string& path, int64_t unix_seconds) {
+    time_t t = static_cast<time_t>(unix_seconds);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    return path + ".damaged-" + stamp;
+}
+
+TSaveFile::TSaveFile(std::string path, std::function<void(const std::string&)> report)
+    : path_(std::move(path)), report_(std::move(report)) {
+    Load();
+}
+
+TSaveFile::~TSaveFile() = default;
+
+void TSaveFile::Say(const std::string& message) {
+    if (!said_.insert(message).second) return;
+    if (report_) report_(message);
+}
+
+namespace {
+
+// Temporary files of writes cut short (the player killed mid-way): the
+// atomic writer names them "." + file name + "." + six characters.
+void RemoveStrayTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            e.is_regular_file(ec))
+            fs::remove(e.path(), ec);
+    }
+}
+
+}  // namespace
+
+void TSaveFile::Load() {
+    RemoveStrayTemporaries(path_);
+    archive_ = std::make_unique<TVrFileCollection>();
+    archive_->copy_stored_entries = true;
+    original_.clear();
+    if (!IsRegularFile(path_)) return;
+    try {
+        TMemoryStream m;
+        m.LoadFromFile(path_);
+        original_ = std::move(m.Bytes());
+    } catch (const std::exception& e) {
+        Say(path_ + ": cannot be read (" + e.what() + "); saved games are not available");
+        return;
+    }
+    auto source = std::make_unique<TTpBigMemoryStream>();
+    source->Memory().Bytes() = original_;
+    try {
+        archive_->ReadFrom(std::move(source), path_);
+    } catch (const std::exception& e) {
+        archive_ = std::make_unique<TVrFileCollection>();
+        archive_->copy_stored_entries = true;
+        damaged_ = true;
+        Say(path_ + ": damaged (" + e.what() + "); it is kept aside and a new one is begun");
+        return;
+    }
+    // Every entry must unpack; one that does not reads as absent.
+    for (int i = archive_->Count() - 1; i >= 0; --i) {
+        TVrFile& e = (*archive_)[i];
+        try {
+            archive_->ReadEntry(e);
+        } catch (const std::exception& ex) {
+            MarkDamaged(std::string(e.Name()), ex.what());
+        }
+    }
+}
+
+std::vector<std::string> TSaveFile::Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < archive_->Count(); ++i) names.push_back((*archive_)[i].Name());
+    return names;
+}
+
+bool TSaveFile::Has(std::string_view name) const {
+    return archive_->Find(name) != nullptr;
+}
+
+int32_t TSaveFile::Timestamp(std::string_view name) const {
+    const TVrFile* e = archive_->Find(name);
+    return e ? e->timestamp : 0;
+}
+
+std::optional<std::string> TSaveFile::Read(std::string_view name) {
+    TVrFile* e = archive_->Find(name);
+    if (!e) return std::nullopt;
+    try {
+        return archive_->ReadEntry(*e);
+    } catch (const std::exception& ex) {
+        MarkDamaged(name, ex.what());
+        return std::nullopt;
+    }
+}
+
+void TSaveFile::Put(const std::string& name, std::string bytes) {
+    archive_->Delete(name);
+    TVrFile& e = archive_->AddInMemory(name);
+    e.data->Bytes() = std::move(bytes);
+    e.timestamp = DosDateTime(static_cast<int64_t>(std::time(nullptr)));
+}
+
+void TSaveFile::Remove(std::string_view name) {
+    archive_->Delete(name);
+}
+
+void TSaveFile::MarkDamaged(std::string_view name, const std::string& why) {
+    archive_->Delete(name);
+    damaged_ = true;
+    Say(path_ + ": entry " + SjisToUtf8(name) + " is damaged (" + why +
+        "); it is left out, and the file is kept aside before it is written again");
+}
+
+std::string TSaveFile::Image() {
+    TTpBigMemoryStream out;
+    archive_->SaveTo(out);
+    return std::move(out.Memory().Bytes());
+}
+
+void TSaveFile::KeepDamagedCopy() {
+    if (!damaged_ || original_.empty()) return;
+    std::string copy = DamagedCopyName(path_, static_cast<int64_t>(std::time(nullptr)));
+    WriteFileAtomically(copy, original_);
+    damaged_copy_ = copy;
+    damaged_ = false;
+    Say(path_ + ": the damaged file was kept as " + copy);
+}
+
+bool TSaveFile::Commit() {
+    std::string image;
+    try {
+        KeepDamagedCopy();
+        image = Image();
+        WriteFileAtomically(path_, image);
+    } catch (const std::exception& e) {
+        Say(std::string("saving failed: ") + e.what());
+        return false;
+    }
+    // From now on the entries are those of the new file, copied as stored
+    // by the next write.
+    auto source = std::make_unique<TTpBigMemoryStream>();
+    source->Memory().Bytes() = image;
+    auto fresh = std::make_unique<TVrFileCollection>();
+    fresh->copy_stored_entries = true;
+    fresh->ReadFrom(std::move(source), path_);
+    archive_ = std::move(fresh);
+    original_ = std::move(image);
+    return true;
+}
+
+}  // namespace mivo

@@ -1,0 +1,60 @@
+// The functions about saved games and the call stack: "GetSaveCaption",
+// "ListSaveCaption", "DeleteStack".
+#include "scenario/game_state_functions.hpp"
+
+#include "scenario/project.hpp"
+#include "script/param_collection.hpp"
+
+namespace mivo {
+
+using script::FindSysFunction;
+using script::TFuncCall;
+
+namespace {
+
+void ListSaveCaption(TProject& project, TFuncCall& c) {
+    const auto& titles = project.SaveTitles();
+    const auto n = static_cast<int32_t>(titles.size());
+    c.SetInt(n);
+    // With no saved game the arrays cannot be made (no array has 0
+    // elements): the evaluation ends there, the result 0 kept.
+    if (c.Has(0)) c.Var(0).SetDims({n});
+    if (c.Has(1)) c.Var(1).SetDims({n});
+    int64_t i = 0;
+    for (const auto& [slot, title] : titles) {
+        if (c.Has(0)) c.Var(0).SetStrAt(i, title);
+        if (c.Has(1)) c.Var(1).SetIntAt(i, slot);
+        ++i;
+    }
+}
+
+void DeleteStack(TProject& project, TFuncCall& c) {
+    TCallMan& cm = project.CallMan();
+    const int32_t n = c.Int(0);
+    if (n < 0 || n >= cm.stack.Count()) return c.SetBool(false);
+    // The frame's variables go, and those of the frames above move down
+    // with their frames.
+    cm.Vars().RemoveFrame(n);
+    cm.stack.RemoveAt(n);
+    c.SetBool(true);
+}
+
+}  // namespace
+
+bool CallGameStateFunction(TProject& project, TFuncCall& c) {
+    static const int kGetSaveCaption = FindSysFunction("GetSaveCaption");
+    static const int kListSaveCaption = FindSysFunction("ListSaveCaption");
+    static const int kDeleteStack = FindSysFunction("DeleteStack");
+    if (c.index == kGetSaveCaption) {
+        c.SetStr(project.SaveTitle(c.Int(0)));
+    } else if (c.index == kListSaveCaption) {
+        ListSaveCaption(project, c);
+    } else if (c.index == kDeleteStack) {
+        DeleteStack(project, c);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mivo

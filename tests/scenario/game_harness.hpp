@@ -17,6 +17,7 @@
 #include "data/vrfiles.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/game_builder.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "scenario/project.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/param_collection.hpp"
@@ -26,8 +27,8 @@
 // Records what would have been shown, and answers as an unattended run does.
 struct RecordingDialogs : mivo::IDialogs {
     std::vector<std::string> shown;
-    mivo::MsgResult Show(const std::string& text, const std::string&, mivo::MsgButtons, mivo::MsgIcon,
-                         mivo::MsgResult headless) override {
+    mivo::MsgResult Show(const std::string& text, const std::string&, mivo::MsgButtons,
+                         mivo::MsgIcon, mivo::MsgResult headless) override {
         shown.push_back(text);
         return headless;
     }
@@ -77,13 +78,15 @@ struct HarnessHost : mivo::TWorldHost {
 };
 
 class GameHarness {
-public:
+  public:
     // pages: name ("start" -> start.zsb) -> source text.
     using Pages = std::vector<std::pair<std::string, std::string>>;
     GameHarness(const GameHarness&) = delete;
-    GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages, const std::string& project_extra = "",
-                const std::map<std::string, std::string>& resources = {}, const std::string& start = "start.zsb",
-                const std::string& save_file = "", mivo::TWorldHost* host = nullptr)
+    GameHarness(std::initializer_list<std::pair<std::string, std::string>> pages,
+                const std::string& project_extra = "",
+                const std::map<std::string, std::string>& resources = {},
+                const std::string& start = "start.zsb", const std::string& save_file = "",
+                mivo::TWorldHost* host = nullptr)
         : GameHarness(Pages(pages), project_extra, resources, start, save_file, host) {}
     // resources: files packed as they are (name -> bytes).
     // save_file: where save.dat lives ("" keeps nothing).
@@ -94,18 +97,30 @@ public:
                          const std::string& start = "start.zsb", const std::string& save_file = "",
                          mivo::TWorldHost* host = nullptr)
         : world_(host ? host : &host_, nullptr, 320, 240) {
-        std::string project = "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
+        std::string project =
+            "version 116\nname \"test\"\nstart_page \"" + start + "\"\n" + project_extra;
         dir_.Write("src/project.txt", project);
         for (const auto& [name, text] : pages) dir_.Write("src/scenario/" + name + ".src", text);
         for (const auto& [name, bytes] : resources) dir_.Write("src/resources/" + name, bytes);
         mivo::BuildGame(dir_ / "src", dir_ / "out");
         files_.AddEmptyArchive();
         files_.AddArchive(dir_ / "out/game.dat");
-        mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
-                                 [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
+        mivo::ProjectContext ctx{files_,
+                                 vars_,
+                                 funcs_,
+                                 dialogs_,
+                                 state_,
+                                 world_,
+                                 true,
+                                 dir_ / "out",
+                                 [this](const std::string& l) { trace_ += l + "\n"; },
+                                 nullptr,
+                                 {}};
         host_.trace = &trace_;
-        if (!save_file.empty()) ctx.save_path = [save_file](const std::string&) { return save_file; };
+        if (!save_file.empty())
+            ctx.save_path = [save_file](const std::string&) { return save_file; };
         ctx.save_report = [this](const std::string& m) { save_reports_.push_back(m); };
+        ctx.histories = &history_parts_;
         project_ = std::make_unique<mivo::TProject>(ctx);
         host_.project = project_.get();
         button_ = world_.Create<mivo::TMivoBox>();
@@ -131,7 +146,8 @@ public:
     }
     std::string Lines() {
         std::string out;
-        for (const auto& l : mivo::script::GameVariableLines(vars_)) out += mivo::SjisToUtf8(l) + "\n";
+        for (const auto& l : mivo::script::GameVariableLines(vars_))
+            out += mivo::SjisToUtf8(l) + "\n";
         return out;
     }
     // An event raised by the box "button".
@@ -151,7 +167,7 @@ public:
     // The frame step's last part: saves and loads.
     bool Service() { return project_->ServiceRequests(); }
 
-private:
+  private:
     ScratchDir dir_;
     std::string trace_;
     std::vector<std::string> save_reports_;
@@ -161,6 +177,7 @@ private:
     mivo::script::TSysFuncMan funcs_{vars_};
     RecordingDialogs dialogs_;
     HarnessHost host_{files_, funcs_, state_};
+    mivo::THistorySaveParts history_parts_{host_.histories, host_.marks};
     mivo::TMivoBaseList world_;
     mivo::TMivoBox* button_ = nullptr;
     std::unique_ptr<mivo::TProject> project_;

@@ -9,6 +9,7 @@
 #include "components/button.hpp"
 #include "components/cabinet.hpp"
 #include "components/images.hpp"
+#include "components/mes.hpp"
 #include "components/tile.hpp"
 #include "data/save_file.hpp"
 #include "data/vrfiles.hpp"
@@ -101,6 +102,40 @@ TEST(Saves, SaveLoadAndSaveAgainGiveTheSameBytes) {
     g.World().CurrentBase()->LeftPressPending = true;
     g.Frames(2);
     EXPECT_EQ(g.Var("a"), "2");
+    EXPECT_TRUE(g.SaveReports().empty());
+}
+
+// The message histories go with a game save and the read marks with the
+// status; a loaded message box shows its page again.
+TEST(Saves, HistoriesReadMarksAndMessageBoxesComeBack) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    const char* page =
+        "MesNew NAME=\"\\\"mes\\\"\" WIDTH=100 HEIGHT=40 FONTHEIGHT=10 DELAY=0 runon\n"
+        "TextIns text=\"one\" box=\"\\\"mes\\\"\" markread=TRUE wait=FALSE\n"
+        "Wait time=200\n"
+        "TextIns text=\"two<BR>2\" box=\"\\\"mes\\\"\" markread=TRUE wait=FALSE\n"
+        "Wait\n";
+    GameHarness g({{"start", page}}, "save_status 1\n", {}, "start.zsb", path);
+    g.Frames(30);
+    auto* mes = static_cast<mivo::TMivoMes*>(g.World().FindObject("mes"));
+    ASSERT_NE(mes, nullptr);
+    ASSERT_GT(mes->GetCount(), 0);
+    const int history = g.Host().histories.Default().History.Count();
+    ASSERT_GT(history, 0);
+    ASSERT_TRUE(g.Host().marks.IsRead("start.zsb", 1, 0));
+    g.Project().SaveGame(1, "", "text", 0);
+    g.Host().histories.ClearHistories();
+    g.Host().marks.Clear();
+    g.World().Clear();
+    ASSERT_TRUE(g.Project().LoadGame(1));
+    mes = static_cast<mivo::TMivoMes*>(g.World().FindObject("mes"));
+    ASSERT_NE(mes, nullptr);
+    EXPECT_GT(mes->GetCount(), 0);
+    EXPECT_EQ(g.Host().histories.Default().History.Count(), history);
+    // Read marks live in the status, which a new run of the game reads.
+    GameHarness next({{"start", "Wait\n"}}, "save_status 1\n", {}, "start.zsb", path);
+    EXPECT_TRUE(next.Host().marks.IsRead("start.zsb", 1, 0));
     EXPECT_TRUE(g.SaveReports().empty());
 }
 

@@ -1,17 +1,13 @@
-// mivotool ls / cat / unpack / pack: looking into game archives and making them.
+// mivotool ls / cat / verify / unpack / pack: looking into game archives and making them.
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "core/error.hpp"
-#include "data/atomic_file.hpp"
-#include "data/loosefiles.hpp"
+#include "data/archive_tools.hpp"
 #include "data/vrfiles.hpp"
 #include "platform/text_encoding.hpp"
 #include "tool.hpp"
@@ -104,17 +100,6 @@ int RunLs(const Args& args) {
     return kOk;
 }
 
-std::string Hex(uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%08x", v);
-    return b;
-}
-
-std::string Mismatch(const std::string& archive, const mivo::TVrFile& e, uint32_t found) {
-    return archive + ": entry " + mivo::SjisToUtf8(e.Name()) + ": checksum mismatch (CRC-32 " +
-           Hex(found) + ", the directory says " + Hex(e.checksum) + ")";
-}
-
 int RunCat(const Args& args) {
     std::vector<std::string> seen;
     auto pos = Positional(args, {"--force"}, seen);
@@ -131,7 +116,7 @@ int RunCat(const Args& args) {
     if (!force && !a.StreamEntry(
                       *e, [](const char*, size_t) {}, &found)) {
         std::fprintf(stderr, "mivotool cat: %s; nothing written (--force writes it anyway)\n",
-                     Mismatch(pos[0], *e, found).c_str());
+                     mivo::ChecksumMismatchLine(a, *e, found).c_str());
         return kFileProblem;
     }
     bool ok = a.StreamEntry(
@@ -143,94 +128,27 @@ int RunCat(const Args& args) {
     if (std::fflush(stdout) != 0) throw mivo::Error("stdout: write error");
     if (!ok) {
         std::fprintf(stderr, "mivotool cat: %s; written as it is\n",
-                     Mismatch(pos[0], *e, found).c_str());
+                     mivo::ChecksumMismatchLine(a, *e, found).c_str());
         return kFileProblem;
     }
     return kOk;
 }
 
-// Where an entry goes below root, checked on the UTF-8 path that is really
-// written: every part converts from CP932 without loss and is a plain name
-// (no '/', not "." or ".."). Nothing, with the reason, otherwise.
-std::optional<std::filesystem::path> UnpackPath(const std::filesystem::path& root,
-                                                const std::string& name, std::string& why) {
-    auto parts = mivo::SplitGameName(name);
-    if (!parts) {
-        why = "the name reaches outside the folder";
-        return std::nullopt;
-    }
-    std::filesystem::path out = root;
-    for (const std::string& part : *parts) {
-        if (!mivo::IsValidSjis(part)) {
-            why = "the name has bytes that are not CP932 text";
-            return std::nullopt;
-        }
-        std::string utf8 = mivo::SjisToUtf8(part);
-        if (utf8.empty() || utf8 == "." || utf8 == ".." || utf8.find('/') != std::string::npos ||
-            utf8.find('\0') != std::string::npos) {
-            why = "the name does not make a safe path";
-            return std::nullopt;
-        }
-        out /= utf8;
-    }
-    return out;
-}
-
-// One entry into its file, through a temporary file renamed into place.
-// False when the checksum did not match (the file is then written only with
-// force).
-bool UnpackEntry(TVrFileCollection& a, const mivo::TVrFile& e, const std::filesystem::path& out,
-                 bool force, uint32_t& found) {
-    std::filesystem::create_directories(out.parent_path());
-    mivo::AtomicFileWriter file(out.string());
-    bool ok = a.StreamEntry(
-        e, [&](const char* d, size_t n) { file.Write(d, n); }, &found);
-    if (!ok && !force) return false;
-    file.Commit();
-    if (e.timestamp != 0) {
-        struct utimbuf t {};
-        t.actime = t.modtime = static_cast<time_t>(mivo::UnixTimeOfDos(e.timestamp));
-        ::utime(out.c_str(), &t);
-    }
-    return ok;
+void ToStderr(const char* command, const std::string& line) {
+    std::fprintf(stderr, "mivotool %s: %s\n", command, line.c_str());
 }
 
 int RunUnpack(const Args& args) {
     std::vector<std::string> seen;
     auto pos = Positional(args, {"--force"}, seen);
     if (pos.size() != 2) throw UsageError("expected ARCHIVE DIR");
-    const bool force = !seen.empty();
     TVrFileCollection a;
     OpenArchive(a, pos[0]);
-    std::filesystem::path root(pos[1]);
-    std::filesystem::create_directories(root);
-    int status = kOk;
-    // A bad entry is passed over with a line naming it; the rest goes on.
-    for (int i = 0; i < a.Count(); ++i) {
-        const mivo::TVrFile& e = a[i];
-        std::string why;
-        auto out = UnpackPath(root, e.Name(), why);
-        if (!out) {
-            std::fprintf(stderr, "mivotool unpack: %s: entry %s skipped: %s\n", pos[0].c_str(),
-                         mivo::SjisToUtf8(e.Name()).c_str(), why.c_str());
-            status = kFileProblem;
-            continue;
-        }
-        try {
-            uint32_t found = 0;
-            if (!UnpackEntry(a, e, *out, force, found)) {
-                std::fprintf(stderr, "mivotool unpack: %s; %s\n",
-                             Mismatch(pos[0], e, found).c_str(),
-                             force ? "written as it is" : "not written (--force writes it anyway)");
-                status = kFileProblem;
-            }
-        } catch (const std::exception& ex) {
-            std::fprintf(stderr, "mivotool unpack: %s: entry %s skipped: %s\n", pos[0].c_str(),
-                         mivo::SjisToUtf8(e.Name()).c_str(), ex.what());
-            status = kFileProblem;
-        }
-    }
-    return status;
+    mivo::UnpackOptions options;
+    options.force = !seen.empty();
+    bool ok = mivo::UnpackArchive(a, pos[1], options,
+                                  [](const std::string& l) { ToStderr("unpack", l); });
+    return ok ? kOk : kFileProblem;
 }
 
 int RunVerify(const Args& args) {
@@ -239,82 +157,16 @@ int RunVerify(const Args& args) {
     if (pos.size() != 1) throw UsageError("expected ARCHIVE");
     TVrFileCollection a;
     OpenArchive(a, pos[0]);
-    int bad = 0, unchecked = 0;
-    for (int i = 0; i < a.Count(); ++i) {
-        const mivo::TVrFile& e = a[i];
-        if (!a.HasChecksum(e)) ++unchecked;
-        try {
-            uint32_t found = 0;
-            if (!a.StreamEntry(
-                    e, [](const char*, size_t) {}, &found)) {
-                std::printf("%s\n", Mismatch(pos[0], e, found).c_str());
-                ++bad;
-            }
-        } catch (const std::exception& ex) {
-            std::printf("%s: entry %s: %s\n", pos[0].c_str(), mivo::SjisToUtf8(e.Name()).c_str(),
-                        ex.what());
-            ++bad;
-        }
-    }
-    std::printf("%d entries, %d damaged", a.Count(), bad);
-    if (unchecked > 0) std::printf(", %d without a checksum (version %d)", unchecked, a.Version());
-    std::printf("\n");
-    return bad ? kFileProblem : kOk;
-}
-
-// Files below dir that go into the archive `out`: never the archive itself,
-// its segments, or temporary segments of an unfinished earlier pack.
-std::vector<std::string> PackedNames(const std::string& dir, const std::string& out,
-                                     bool& passed_over) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> own;
-    for (int i = 0; i < 1000; ++i) {
-        std::string seg = mivo::TTpBigFileStream::SegmentName(out, i);
-        if (i > 0 && !std::filesystem::exists(seg, ec)) break;
-        own.push_back(std::filesystem::weakly_canonical(seg, ec));
-    }
-    auto out_dir =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(out).parent_path(), ec);
-    std::string canonical_out = (out_dir / std::filesystem::path(out).filename()).string();
-    std::vector<std::string> skipped;
-    std::vector<std::string> names;
-    for (const std::string& name : mivo::ListFilesUnder(dir, "", &skipped)) {
-        auto path = mivo::FindFileUnder(dir, name);
-        if (!path) continue;
-        auto real = std::filesystem::weakly_canonical(*path, ec);
-        if (std::find(own.begin(), own.end(), real) != own.end()) continue;
-        if (mivo::AtomicBigFile::IsTempSegmentOf(canonical_out, real.string())) continue;
-        names.push_back(name);
-    }
-    for (const std::string& line : skipped) {
-        std::fprintf(stderr, "mivotool pack: %s\n", line.c_str());
-        if (line.find("CP932") != std::string::npos) passed_over = true;
-    }
-    return names;
+    auto print = [](const std::string& l) { std::printf("%s\n", l.c_str()); };
+    return mivo::VerifyArchive(a, print, print) ? kOk : kFileProblem;
 }
 
 int RunPack(const Args& args) {
     std::vector<std::string> seen;
     auto pos = Positional(args, {}, seen);
     if (pos.size() != 2) throw UsageError("expected DIR ARCHIVE");
-    const std::string& dir = pos[0];
-    const std::string& out = pos[1];
-    if (!std::filesystem::is_directory(dir)) throw mivo::Error(dir + ": not a folder");
-    // What a killed earlier pack left behind goes first.
-    if (int n = mivo::AtomicBigFile::RemoveStaleTemps(out))
-        std::fprintf(stderr,
-                     "mivotool pack: removed %d temporary file%s of an unfinished pack of %s\n", n,
-                     n == 1 ? "" : "s", out.c_str());
-    TVrFileCollection a;
-    a.Open(dir);  // not a file: the name is the folder the entries come from
-    bool passed_over = false;
-    for (const std::string& name : PackedNames(dir, out, passed_over)) a.AddEntry(name);
-    // Every segment is written under a temporary name and renamed at the
-    // end, so a failure or a kill leaves the old archive as it was.
-    mivo::AtomicBigFile file(out);
-    a.SaveTo(file.Stream());
-    file.Commit();
-    return passed_over ? kFileProblem : kOk;
+    bool ok = mivo::PackFolder(pos[0], pos[1], [](const std::string& l) { ToStderr("pack", l); });
+    return ok ? kOk : kFileProblem;
 }
 
 }  // namespace

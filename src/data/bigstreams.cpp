@@ -139,6 +139,18 @@ int64_t TTpBigFileStream::Read(void* buffer, int64_t count) {
     char* out = static_cast<char*>(buffer);
     return Segmented(count, false, [&](int fd, int64_t offset, int64_t chunk, int64_t at) {
         int64_t got = 0;
+        if (chunk >= kSparseRun) {
+            // A hole reads as zeros without asking the file system for them.
+            off_t data = ::lseek(fd, offset, SEEK_DATA);
+            struct stat st{};
+            if (data < 0 && errno == ENXIO && ::fstat(fd, &st) == 0) data = st.st_size;  // a hole to the end
+            if (data > offset) {
+                got = std::min<int64_t>(chunk, data - offset);
+                if (::fstat(fd, &st) == 0) got = std::min<int64_t>(got, st.st_size - offset);
+                got = std::max<int64_t>(got, 0);
+                std::memset(out + at, 0, static_cast<size_t>(got));
+            }
+        }
         while (got < chunk) {
             ssize_t r = ::pread(fd, out + at + got, static_cast<size_t>(chunk - got), offset + got);
             if (r < 0 && errno == EINTR) continue;

@@ -117,7 +117,10 @@ std::string InflateBytes(std::string_view data, size_t max_out, const std::strin
             case Rest::Ends:
                 break;
         }
-        out.resize(out.size() + rest);
+        // A new buffer of the exact size (a resize would round up to twice the old).
+        std::string exact(out.size() + rest, '\0');
+        std::memcpy(exact.data(), out.data(), produced);
+        out.swap(exact);
         grown = true;
     }
     out.resize(produced);

@@ -29,7 +29,8 @@ struct Stored {
 // (version 0 writes no signature; versions <= 100 use 4-byte offsets;
 // versions > 99 scramble names and offsets). The data is the caller's: a
 // test of gigabytes leaves it as a hole.
-inline std::string BuildDirectory(const std::vector<Stored>& entries, int version, int64_t base = 0) {
+inline std::string BuildDirectory(const std::vector<Stored>& entries, int version,
+                                  int64_t base = 0) {
     const int n = static_cast<int>(entries.size());
     std::string dir;
     if (version > 0) {
@@ -41,7 +42,8 @@ inline std::string BuildDirectory(const std::vector<Stored>& entries, int versio
     for (const auto& e : entries) {
         std::string nm = e.name;
         if (version > 99)
-            for (char& c : nm) c = static_cast<char>(static_cast<uint8_t>(c) ^ (names.Next() & 0xFF));
+            for (char& c : nm)
+                c = static_cast<char>(static_cast<uint8_t>(c) ^ (names.Next() & 0xFF));
         mivo::PutStr(dir, nm);
     }
     bool flags = version > 100;
@@ -56,7 +58,8 @@ inline std::string BuildDirectory(const std::vector<Stored>& entries, int versio
         if (flags) {
             uint64_t u = static_cast<uint64_t>(rel);
             uint32_t lo = static_cast<uint32_t>(u) ^ r;
-            uint32_t hi = static_cast<uint32_t>(u >> 32) ^ static_cast<uint32_t>(static_cast<int32_t>(r) >> 31);
+            uint32_t hi = static_cast<uint32_t>(u >> 32) ^
+                          static_cast<uint32_t>(static_cast<int32_t>(r) >> 31);
             mivo::PutI64(offsets, static_cast<int64_t>((static_cast<uint64_t>(hi) << 32) | lo));
         } else {
             mivo::PutI32(offsets, static_cast<int32_t>(static_cast<uint32_t>(rel) ^ r));
@@ -82,7 +85,8 @@ inline std::string BuildArchive(const std::vector<Entry>& entries, int version, 
     std::string data;
     for (const auto& e : entries) {
         std::string blob = flags && e.stored ? e.contents : mivo::DeflateBytes(e.contents, 2);
-        table.push_back({e.name, static_cast<int64_t>(blob.size()), flags && e.stored, mivo::Crc32(blob)});
+        table.push_back(
+            {e.name, static_cast<int64_t>(blob.size()), flags && e.stored, mivo::Crc32(blob)});
         data += blob;
     }
     return BuildDirectory(table, version, base) + data;

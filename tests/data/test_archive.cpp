@@ -193,12 +193,16 @@ TEST(Archive, ChecksumsAreComparedOnReading) {
             r.on_checksum_mismatch = [&](const TVrFile&, uint32_t found) { told.push_back(found); };
             std::string contents = r.ReadEntry(r[0]);
             EXPECT_EQ(told.size(), flip ? 1u : 0u) << c.what;
-            if (!flip) EXPECT_EQ(contents, e.data->Bytes()) << c.what;
+            if (!flip) {
+                EXPECT_EQ(contents, e.data->Bytes()) << c.what;
+            }
             uint32_t found = 0;
             size_t streamed = 0;
             EXPECT_EQ(r.StreamEntry(r[0], [&](const char*, size_t n) { streamed += n; }, &found), !flip) << c.what;
             EXPECT_EQ(streamed, contents.size()) << c.what;
-            if (flip) EXPECT_EQ(found, told[0]) << c.what;
+            if (flip) {
+                EXPECT_EQ(found, told[0]) << c.what;
+            }
         }
     }
 }

@@ -99,6 +99,8 @@ public:
                       std::span<script::TCustomParam* const> args) override;
 
 private:
+    // Where the project file was looked for, for the message of a missing one.
+    std::string WhereSearched();
     bool LocateData();
     bool DiskChange(int32_t disk);
     // Adds the game.dat of each mounted disc whose install.dat is wanted.

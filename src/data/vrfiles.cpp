@@ -353,6 +353,7 @@ void TVrFileCollection::CheckSum(const TVrFile& entry, uint32_t found) {
 std::string TVrFileCollection::ReadEntry(const TVrFile& entry) {
     if (entry.data) return entry.data->Bytes();
     if (!source_) throw Error(NoFileMessage(entry.Name()));
+    if (entry.size <= 0) return {};  // nothing is read, nothing inflated
     if (entry.size > static_cast<int64_t>(kInflateCap) && !entry.stored)
         throw FormatError(EntryLabel(entry) + " is larger than a compressed entry can be");
     std::string bytes(static_cast<size_t>(std::max<int64_t>(entry.size, 0)), '\0');
@@ -383,6 +384,7 @@ bool TVrFileCollection::StreamEntry(const TVrFile& entry, const EntrySink& sink,
         return true;
     }
     if (!source_) throw Error(NoFileMessage(entry.Name()));
+    if (entry.size <= 0) return true;  // an empty entry, as reading gives it
     uint32_t stored_crc = 0, plain_crc = 0;
     std::optional<StreamInflater> inflater;
     if (!entry.stored)

@@ -30,12 +30,16 @@ bool MakeSharedFolder(const std::string& dir) {
     return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-enum class Outcome { Held, Busy, Unavailable };
-
-// An exclusive lock on fd, without waiting.
-Outcome Lock(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Outcome::Held;
-    return errno == EWOULDBLOCK ? Outcome::Busy : Outcome::Unavailable;
+// An exclusive lock on fd, without waiting: kept in `held` when had, the
+// descriptor closed otherwise; true when another process holds it.
+bool TakeLock(int fd, int& held) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = fd;
+        return false;
+    }
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
 }
 
 }  // namespace
@@ -56,34 +60,12 @@ InstanceLock::InstanceLock(const std::string& data_dir, const std::string& lock_
         if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);  // another user's file
         if (fd >= 0) {
             ::fchmod(fd, 0666);  // past the umask; fails quietly on another user's file
-            switch (Lock(fd)) {
-                case Outcome::Held:
-                    file_fd_ = fd;
-                    break;
-                case Outcome::Busy:
-                    busy_ = true;
-                    [[fallthrough]];
-                case Outcome::Unavailable:
-                    ::close(fd);
-                    break;
-            }
+            busy_ = TakeLock(fd, file_fd_);
         }
     }
     // 2. The folder itself.
     int fd = ::open(real_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        switch (Lock(fd)) {
-            case Outcome::Held:
-                dir_fd_ = fd;
-                break;
-            case Outcome::Busy:
-                busy_ = true;
-                [[fallthrough]];
-            case Outcome::Unavailable:
-                ::close(fd);
-                break;
-        }
-    }
+    if (fd >= 0) busy_ = TakeLock(fd, dir_fd_) || busy_;
     if (busy_) Release();
 }
 

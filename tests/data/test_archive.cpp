@@ -80,6 +80,13 @@ TEST(Archive, EmptyEntryGivesAnEmptyStreamAndWindow) {
     EXPECT_EQ(s->Read(buf.data(), 100), 12);
     EXPECT_EQ(buf, "RIFF....WAVE");
     EXPECT_EQ(a.OpenRange("missing"), nullptr);
+    // An entry of no bytes marked as compressed is empty too, however read.
+    TVrFileCollection z;
+    z.Open(dir.Write("zero.dat", fixture::BuildDirectory({{"zero.bin", 0, false, 0}}, 102)));
+    EXPECT_EQ(z.ReadEntry(z[0]), "");
+    size_t pieces = 0;
+    EXPECT_TRUE(z.StreamEntry(z[0], [&](const char*, size_t) { ++pieces; }));
+    EXPECT_EQ(pieces, 0u);
 }
 
 TEST(Archive, TrailerFormAndSideFile) {

@@ -9,7 +9,7 @@ namespace {
 struct Case {
     const char* setup;  // run first (may be "")
     const char* expr;
-    const char* var;  // variable to read afterwards ("" = the Result)
+    const char* var;     // variable to read afterwards ("" = the Result)
     const char* expect;
 };
 
@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"", "x = -3 * 2", "x", "-6"}, Case{"", "x = 2 * -3", "x", "-6"},
                       Case{"", "x = --3", "x", "3"}, Case{"", "x = +5", "x", "5"},
                       Case{"", "x = -7 / 2", "x", "-3"}, Case{"", "x = -7 % 3", "x", "-1"},
-                      Case{"", "x = 7 % -3", "x", "1"},
-                      Case{"", "x = 2147483647 + 1", "x", "-2147483648"},
+                      Case{"", "x = 7 % -3", "x", "1"}, Case{"", "x = 2147483647 + 1", "x", "-2147483648"},
                       Case{"", "x = 6 | 9", "x", "15"}, Case{"", "x = 6 & 3", "x", "2"},
                       Case{"", "x = 6 ^ 3", "x", "5"}, Case{"", "x = 1 << 33", "x", "2"},
                       Case{"", "x = -1 >> 28", "x", "15"}, Case{"", "x = 1 + 2 << 1", "x", "6"},
@@ -52,36 +51,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     StringsAndComparisons, ExpressionTest,
-    ::testing::Values(
-        Case{"", "s = \"ab\" ++ \"cd\"", "s", "abcd"}, Case{"", "s = \"ab\" + \"cd\"", "s", "0"},
-        Case{"", "s = \"1\" + \"2\"", "s", "3"}, Case{"", "b = 1 < 1.5", "b", "FALSE"},
-        Case{"", "b = 1.5 > 1", "b", "TRUE"}, Case{"", "b = \"abc\" == \"ABC\"", "b", "FALSE"},
-        Case{"", "b = \"abc\" < \"abd\"", "b", "TRUE"}, Case{"", "b = 2 <> 3", "b", "TRUE"},
-        Case{"", "b = 3 >= 3", "b", "TRUE"}, Case{"", "b = 3 <= 2", "b", "FALSE"},
-        Case{"", "b = TRUE > FALSE", "b", "TRUE"}, Case{"", "s = y ++ 1 == 1", "s", "4TRUE"},
-        Case{"", "s = \"a\\\"b\"", "s", "a\"b"}, Case{"", "s = \"a\\\\b\"", "s", "a\\b"},
-        Case{"", "s = \"a\\nb\"", "s", "a\r\nb"}, Case{"", "s = \"a\\qb\"", "s", "a\\qb"},
-        Case{"", "s = \"a+b,c\"", "s", "a+b,c"}, Case{"", "s = \"\"", "s", ""},
-        Case{"", "s = 1.5", "s", "1.5"}, Case{"", "s = 1 = 1", "", "error: 構文エラー"}));
+    ::testing::Values(Case{"", "s = \"ab\" ++ \"cd\"", "s", "abcd"}, Case{"", "s = \"ab\" + \"cd\"", "s", "0"},
+                      Case{"", "s = \"1\" + \"2\"", "s", "3"}, Case{"", "b = 1 < 1.5", "b", "FALSE"},
+                      Case{"", "b = 1.5 > 1", "b", "TRUE"}, Case{"", "b = \"abc\" == \"ABC\"", "b", "FALSE"},
+                      Case{"", "b = \"abc\" < \"abd\"", "b", "TRUE"}, Case{"", "b = 2 <> 3", "b", "TRUE"},
+                      Case{"", "b = 3 >= 3", "b", "TRUE"}, Case{"", "b = 3 <= 2", "b", "FALSE"},
+                      Case{"", "b = TRUE > FALSE", "b", "TRUE"}, Case{"", "s = y ++ 1 == 1", "s", "4TRUE"},
+                      Case{"", "s = \"a\\\"b\"", "s", "a\"b"}, Case{"", "s = \"a\\\\b\"", "s", "a\\b"},
+                      Case{"", "s = \"a\\nb\"", "s", "a\r\nb"}, Case{"", "s = \"a\\qb\"", "s", "a\\qb"},
+                      Case{"", "s = \"a+b,c\"", "s", "a+b,c"}, Case{"", "s = \"\"", "s", ""},
+                      Case{"", "s = 1.5", "s", "1.5"}, Case{"", "s = 1 = 1", "", "error: 構文エラー"}));
 
-INSTANTIATE_TEST_SUITE_P(Arrays, ExpressionTest,
-                         ::testing::Values(Case{"a[1,2] = 5", "a[1,2]", "", "5"},
-                                           Case{"a[1,2] = 5", "GetArraySize(a)", "", "12"},
-                                           Case{"a[0,5] = 8", "a[1,1]", "", "8"},
-                                           Case{"a[2,3] = 9", "a[1+1, y-1] * 2", "", "18"},
-                                           Case{"", "a[0,12]", "", "(none)"},
-                                           Case{"", "a[1]", "", "(none)"},
-                                           Case{"", "a[0,-1] = 3", "", "(none)"},
-                                           Case{"", "x = a[1,2,3]", "", "(none)"},
-                                           Case{"a[1,1] = 3", "a[a[1,1] - 2, 1]", "", "3"},
-                                           Case{"a = 5", "GetArraySize(a)", "", "1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, ExpressionTest,
+    ::testing::Values(Case{"a[1,2] = 5", "a[1,2]", "", "5"}, Case{"a[1,2] = 5", "GetArraySize(a)", "", "12"},
+                      Case{"a[0,5] = 8", "a[1,1]", "", "8"}, Case{"a[2,3] = 9", "a[1+1, y-1] * 2", "", "18"},
+                      Case{"", "a[0,12]", "", "(none)"}, Case{"", "a[1]", "", "(none)"},
+                      Case{"", "a[0,-1] = 3", "", "(none)"}, Case{"", "x = a[1,2,3]", "", "(none)"},
+                      Case{"a[1,1] = 3", "a[a[1,1] - 2, 1]", "", "3"}, Case{"a = 5", "GetArraySize(a)", "", "1"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ExpressionTest,
-    ::testing::Values(Case{"", "IntToStr(7, 3)", "", "007"},
-                      Case{"", "IntToStr(Length(\"abc\") + 1)", "", "4"},
-                      Case{"", "Length(\"a,b\")", "", "3"},
-                      Case{"", "Copy(\"abcdef\", 2 + 1, (1 + 1))", "", "cd"},
+    ::testing::Values(Case{"", "IntToStr(7, 3)", "", "007"}, Case{"", "IntToStr(Length(\"abc\") + 1)", "", "4"},
+                      Case{"", "Length(\"a,b\")", "", "3"}, Case{"", "Copy(\"abcdef\", 2 + 1, (1 + 1))", "", "cd"},
                       Case{"", "Max(Min(5, 9), 3)", "", "5"}, Case{"", "s = IntToStr(y)", "s", "4"},
                       Case{"", "Length(\"\")", "", "0"}, Case{"", "Calc(\"x = 42\")", "x", "42"},
                       Case{"", "Calc(\"x = \")", "", ""}, Case{"", "Calc(\"\")", "", ""},
@@ -96,8 +88,7 @@ class CompileErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(CompileErrorTest, Fails) {
     ScriptEnv env;
-    EXPECT_EQ(env.Run(GetParam().expr), std::string("error: ") + GetParam().message)
-        << GetParam().expr;
+    EXPECT_EQ(env.Run(GetParam().expr), std::string("error: ") + GetParam().message) << GetParam().expr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,14 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"a[1", "構文エラー"}, ErrorCase{"a]1[", "構文エラー"},
                       ErrorCase{"= 3", "構文エラー"}, ErrorCase{"1 2 + * 3", "構文エラー"},
                       ErrorCase{"x = 1 +", "構文エラー"}, ErrorCase{"+[1]", "構文エラー"},
-                      ErrorCase{"a[]", "配列の添え字が不正です"},
-                      ErrorCase{"a[ ]", "配列の添え字が不正です"},
+                      ErrorCase{"a[]", "配列の添え字が不正です"}, ErrorCase{"a[ ]", "配列の添え字が不正です"},
                       ErrorCase{"Foo(1)", "\"Foo\" 関数名がありません"},
                       ErrorCase{"inttostr(1)", "\"inttostr\" 関数名がありません"},
                       ErrorCase{"IntToHex(1)", "IntToHex 引数の数が不正です"},
                       ErrorCase{"Length(1, 2)", "Length 引数の数が不正です"},
-                      ErrorCase{"PopVar(1)", "PopVar 引数の数が不正です"},
-                      ErrorCase{"s = \"abc", "構文エラー"}));
+                      ErrorCase{"PopVar(1)", "PopVar 引数の数が不正です"}, ErrorCase{"s = \"abc", "構文エラー"}));
 
 TEST(Expression, FailureKeepsEarlierEffects) {
     ScriptEnv env;
@@ -156,10 +145,9 @@ TEST_P(DivisionTest, FailsLikeDivisionByZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zero, DivisionTest,
-                         ::testing::Values(DivCase{"x = 1 / 0"}, DivCase{"x = 1 % 0"},
-                                           DivCase{"f = 1.5 / 0"}, DivCase{"f = 0.0 / 0"},
-                                           DivCase{"x = (m - 1) / -1"}, DivCase{"x = (m - 1) % -1"},
-                                           DivCase{"f = f / (f - f)"}));
+                         ::testing::Values(DivCase{"x = 1 / 0"}, DivCase{"x = 1 % 0"}, DivCase{"f = 1.5 / 0"},
+                                           DivCase{"f = 0.0 / 0"}, DivCase{"x = (m - 1) / -1"},
+                                           DivCase{"x = (m - 1) % -1"}, DivCase{"f = f / (f - f)"}));
 
 TEST(Expression, TemporariesOfNestedCalcAreTheirOwn) {
     ScriptEnv env;
@@ -266,8 +254,7 @@ TEST(Compiler, StoredFormIsByteExact) {
     i32(4);
     expect += '\x01', str("____0"), i32(1), expect += '\x04', str("q");
     expect += '\x0A', str("____d_1"), i32(2), expect += '\x00', str("a"), expect += '\x01', i32(1);
-    expect += '\x13', str("____2"), i32(2), expect += '\x00', str("____d_1"), expect += '\x00',
-        str("____0");
+    expect += '\x13', str("____2"), i32(2), expect += '\x00', str("____d_1"), expect += '\x00', str("____0");
     expect += '\x01', str("s"), i32(1), expect += '\x00', str("____2");
     EXPECT_EQ(stream.Bytes(), expect);
 
@@ -348,8 +335,7 @@ TEST(Compiler, OperandKinds) {
     parser.LoadFromStream(stream);
     const auto& ops = parser.Operations()[0].Operands;
     std::vector<uint8_t> kinds;
-    for (const auto& p : ops)
-        kinds.push_back(dynamic_cast<const TParamVar*>(p.get()) ? 0 : p->GetKind());
+    for (const auto& p : ops) kinds.push_back(dynamic_cast<const TParamVar*>(p.get()) ? 0 : p->GetKind());
     EXPECT_EQ(kinds, (std::vector<uint8_t>{1, 1, 2, 2, 3, 0, 0, 2, 0}));
     EXPECT_EQ(ops[1]->AsInt(), 31);
     EXPECT_EQ(ops[3]->AsFloat(), 1000.0L);

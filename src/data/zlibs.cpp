@@ -50,7 +50,7 @@ Rest CountRest(z_stream& from, std::string_view more, size_t room, size_t& count
     InflateState probe;
     if (inflateCopy(&probe.z, &from) != Z_OK) return Rest::Damaged;
     probe.live = true;
-    std::vector<Bytef> scratch(size_t{1} << 16);
+    Bytef scratch[1 << 14];
     counted = 0;
     for (;;) {
         if (probe.z.avail_in == 0 && !more.empty()) {
@@ -58,10 +58,10 @@ Rest CountRest(z_stream& from, std::string_view more, size_t room, size_t& count
             probe.z.avail_in = static_cast<uInt>(std::min(more.size(), kSlice));
             more.remove_prefix(probe.z.avail_in);
         }
-        probe.z.next_out = scratch.data();
-        probe.z.avail_out = static_cast<uInt>(scratch.size());
+        probe.z.next_out = scratch;
+        probe.z.avail_out = sizeof scratch;
         int r = inflate(&probe.z, Z_NO_FLUSH);
-        counted += scratch.size() - probe.z.avail_out;
+        counted += sizeof scratch - probe.z.avail_out;
         if (counted > room) return Rest::TooLong;
         if (r == Z_STREAM_END) return Rest::Ends;
         if (r != Z_OK) return Rest::Damaged;
@@ -81,7 +81,11 @@ std::string InflateBytes(std::string_view data, size_t max_out, const std::strin
     st.live = true;
     std::string_view more = data;
     std::string out;
-    out.resize(std::min<size_t>(max_out, std::max<size_t>(data.size() * 4, 4096)));
+    // The first guess: text and pages of a few KiB inflate four to six times
+    // over, so small streams get eight times (their waste is small), large
+    // ones four.
+    const size_t guess = data.size() <= (size_t{64} << 10) ? data.size() * 8 : data.size() * 4;
+    out.resize(std::min<size_t>(max_out, std::max<size_t>(guess, 4096)));
     size_t produced = 0;
     bool grown = false;
     for (;;) {

@@ -13,10 +13,10 @@ namespace mivo {
 std::string DeflateBytes(std::string_view data, int level);
 // Inflates one zlib stream. Raises a FormatError naming `source` when the
 // stream is corrupt, truncated, or would exceed max_out bytes. The result is
-// allocated once at its exact size (after a first guess of a few times the
-// input): a stream that outgrows the guess is measured on a copy of the
-// inflater's state before the buffer grows, so memory never peaks at twice
-// the result.
+// allocated once at its exact size (after a first guess of four to eight
+// times the input): a stream that outgrows the guess is measured on a copy of
+// the inflater's state before the buffer grows, so memory never peaks at
+// twice the result.
 std::string InflateBytes(std::string_view data, size_t max_out, const std::string& source);
 // The most a deflate stream of n bytes can legitimately expand to (about
 // 1032:1), bounded by kInflateCap.

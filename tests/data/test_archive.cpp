@@ -239,7 +239,7 @@ TEST(Archive, InflatingGrowsOnceToTheExactSize) {
         std::string packed = DeflateBytes(data, 2);
         std::string back = InflateBytes(packed, InflateLimit(packed.size()), "t");
         EXPECT_EQ(back, data) << plain;
-        EXPECT_LE(back.capacity(), std::max({plain, packed.size() * 4, size_t{4096}})) << plain;
+        EXPECT_LE(back.capacity(), std::max({plain, packed.size() * 8, size_t{4096}})) << plain;
     }
     // Beyond the cap, cut short, or damaged: a FormatError naming the source.
     std::string packed = DeflateBytes(std::string(1 << 20, 'q'), 2);

@@ -22,8 +22,7 @@ TParamCollectionItem* TTempScope::Find(std::string_view name) const {
             if (sjis::SameText(items_[i]->Name(), name)) return items_[i].get();
         return nullptr;
     }
-    for (; indexed_ < active_; ++indexed_)
-        index_.emplace(sjis::LowerCase(items_[indexed_]->Name()), indexed_);
+    for (; indexed_ < active_; ++indexed_) index_.emplace(sjis::LowerCase(items_[indexed_]->Name()), indexed_);
     auto it = index_.find(sjis::LowerCase(name));
     // The first item of the name lies in this run, or none does.
     return it != index_.end() && it->second < active_ ? items_[it->second].get() : nullptr;
@@ -78,8 +77,7 @@ uint64_t NewStamp() {
 // ---- names ---------------------------------------------------------------
 
 void CheckVarName(std::string_view name) {
-    if (name.empty() || name.find(' ') != std::string_view::npos ||
-        (name[0] >= '0' && name[0] <= '9'))
+    if (name.empty() || name.find(' ') != std::string_view::npos || (name[0] >= '0' && name[0] <= '9'))
         throw Error("\"" + SjisToUtf8(name) + "\"：変数名が不正です");
 }
 
@@ -91,8 +89,7 @@ TParamCollection::TParamCollection() : stamp_(NewStamp()) {
     }
 }
 
-TParamCollectionItem& TParamCollection::AddItem(std::unique_ptr<TParamCollectionItem> item,
-                                                std::string name) {
+TParamCollectionItem& TParamCollection::AddItem(std::unique_ptr<TParamCollectionItem> item, std::string name) {
     stamp_ = NewStamp();
     return Add(std::move(item), std::move(name));
 }
@@ -127,8 +124,7 @@ void TParamCollection::SetItemName(TParamCollectionItem& item, std::string name)
 void TParamCollection::SetKind(TParamCollectionItem& item, uint8_t kind) {
     auto p = MakeParam(kind);
     if (!p) throw Error("不正な変数の型です(" + std::to_string(kind) + ")");
-    if (!temps_.empty())
-        graveyard_.push_back(std::make_unique<TParamCollectionItem>(std::move(item.Param)));
+    if (!temps_.empty()) graveyard_.push_back(std::make_unique<TParamCollectionItem>(std::move(item.Param)));
     item.Param = std::move(p);
 }
 
@@ -204,26 +200,16 @@ TParamCollectionItem& TParamCollection::VarNew(std::string_view name, uint8_t ki
     }
     if (initial) {
         TCustomParam& p = item->P();
-        bool whole =
-            initial->GetCount() != 1 || initial->GetDimCount() != 1 || !initial->Dims().empty();
+        bool whole = initial->GetCount() != 1 || initial->GetDimCount() != 1 || !initial->Dims().empty();
         if (whole) {
             script::AssignConverted(p, *initial);
         } else {
             switch (p.GetKind()) {
-                case PT_INT:
-                    p.SetInt(initial->AsInt());
-                    break;
-                case PT_FLOAT:
-                    p.SetFloat(initial->AsFloat());
-                    break;
-                case PT_BOOL:
-                    p.SetBool(initial->AsBool());
-                    break;
-                case PT_STR:
-                    p.SetStr(initial->AsStr());
-                    break;
-                default:
-                    break;
+                case PT_INT: p.SetInt(initial->AsInt()); break;
+                case PT_FLOAT: p.SetFloat(initial->AsFloat()); break;
+                case PT_BOOL: p.SetBool(initial->AsBool()); break;
+                case PT_STR: p.SetStr(initial->AsStr()); break;
+                default: break;
             }
         }
         if (assigned) *assigned = true;
@@ -233,8 +219,7 @@ TParamCollectionItem& TParamCollection::VarNew(std::string_view name, uint8_t ki
 
 template <class Pred>
 void TParamCollection::Destroy(Pred&& doomed) {
-    auto removed =
-        RemoveIf([&](TParamCollectionItem& item) { return !IsSystem(item) && doomed(item); });
+    auto removed = RemoveIf([&](TParamCollectionItem& item) { return !IsSystem(item) && doomed(item); });
     if (removed.empty()) return;
     stamp_ = NewStamp();
     std::unordered_set<const TParamCollectionItem*> gone;
@@ -282,9 +267,7 @@ void TParamCollection::AssignConverted(TParamCollectionItem& item, const TCustom
     script::AssignConverted(item.P(), source);
 }
 
-void TParamCollection::EnterEvaluation(TTempScope& scope) {
-    temps_.push_back(&scope);
-}
+void TParamCollection::EnterEvaluation(TTempScope& scope) { temps_.push_back(&scope); }
 
 void TParamCollection::LeaveEvaluation() {
     temps_.pop_back();
@@ -302,8 +285,8 @@ const TParamCollection::LocalClock& TParamCollection::Clock() const {
         std::time_t now = std::time(nullptr);
         std::tm tm{};
         localtime_r(&now, &tm);
-        clock_ = {tick,           true,       tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_wday + 1, tm.tm_hour, tm.tm_min,         tm.tm_sec};
+        clock_ = {tick, true, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday + 1,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec};
     }
     return clock_;
 }
@@ -311,9 +294,7 @@ const TParamCollection::LocalClock& TParamCollection::Clock() const {
 // ---- stored forms --------------------------------------------------------
 
 namespace {
-int64_t Remaining(TStream& s) {
-    return s.Size() - s.Position();
-}
+int64_t Remaining(TStream& s) { return s.Size() - s.Position(); }
 
 void WriteItemRecord(TStream& s, const TParamCollectionItem& item) {
     WriteStr(s, item.Name());
@@ -399,12 +380,10 @@ namespace {
 std::string ReadPushedRecord(TStream& s) {
     int64_t start = s.Position();
     int32_t count = ReadInt32(s);
-    if (count < 0 || count > s.Size() - s.Position())
-        throw FormatError("pushed variables: bad count");
+    if (count < 0 || count > s.Size() - s.Position()) throw FormatError("pushed variables: bad count");
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = ReadInt32(s);
-        auto p =
-            (kind >= PT_INT && kind <= PT_STR) ? MakeParam(static_cast<uint8_t>(kind)) : nullptr;
+        auto p = (kind >= PT_INT && kind <= PT_STR) ? MakeParam(static_cast<uint8_t>(kind)) : nullptr;
         if (!p) throw FormatError("pushed variables: bad kind " + std::to_string(kind));
         ReadStr(s, kMaxStrLen);
         p->LoadFromStream(s, nullptr);
@@ -435,20 +414,15 @@ void TParamCollection::LoadVars(TStream& s, int32_t version) {
     if (version >= 139) {
         int32_t stacks = ReadInt32(s);
         // A record takes at least 4 bytes.
-        if (stacks < 0 || int64_t{stacks} * 4 > Remaining(s))
-            throw FormatError("variables: bad stack count");
+        if (stacks < 0 || int64_t{stacks} * 4 > Remaining(s)) throw FormatError("variables: bad stack count");
         for (int32_t i = 0; i < stacks; ++i)
             VarStacks.push_back(std::make_unique<TMemoryStream>(ReadPushedRecord(s)));
     }
 }
 
-void TParamCollection::SaveStatusVars(TStream& s) const {
-    WriteItems(s, true);
-}
+void TParamCollection::SaveStatusVars(TStream& s) const { WriteItems(s, true); }
 
-void TParamCollection::LoadStatusVars(TStream& s) {
-    ReadItems(s);
-}
+void TParamCollection::LoadStatusVars(TStream& s) { ReadItems(s); }
 
 // ---- pushed variables ----------------------------------------------------
 
@@ -480,8 +454,7 @@ void TParamCollection::PopVars() {
     if (count < 0 || count > stack->Size()) throw FormatError("pushed variables: bad count");
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = ReadInt32(*stack);
-        auto fresh =
-            (kind >= PT_INT && kind <= PT_STR) ? MakeParam(static_cast<uint8_t>(kind)) : nullptr;
+        auto fresh = (kind >= PT_INT && kind <= PT_STR) ? MakeParam(static_cast<uint8_t>(kind)) : nullptr;
         if (!fresh) throw FormatError("pushed variables: bad kind " + std::to_string(kind));
         std::string name = ReadStr(*stack, kMaxStrLen);
         fresh->LoadFromStream(*stack, this);

@@ -23,7 +23,7 @@ enum class VarScope : uint8_t { Global = 0, AutoDelete = 1, Local = 2, Status = 
 // Temporaries of one evaluation. They are found by name like variables, but
 // each evaluation (also one nested through "Calc") sees only its own.
 class TTempScope {
-  public:
+public:
     // Forgets every temporary but keeps their storage for the next run.
     void Reset() { active_ = 0; }
     template <class F>
@@ -36,7 +36,7 @@ class TTempScope {
     // A temporary created before the evaluation runs (a value handed in).
     void Seed(std::string name, std::unique_ptr<TCustomParam> p);
 
-  private:
+private:
     // Items from `from` on have new names: the index forgets them.
     void Renamed(size_t from);
 
@@ -50,14 +50,12 @@ class TTempScope {
 };
 
 // Whether a name is an expression temporary ("____" prefix).
-inline bool IsTempName(std::string_view name) {
-    return name.size() >= 4 && name.substr(0, 4) == "____";
-}
+inline bool IsTempName(std::string_view name) { return name.size() >= 4 && name.substr(0, 4) == "____"; }
 
 class TParamCollection : protected THashCollection<TParamCollectionItem> {
     using Base = THashCollection<TParamCollectionItem>;
 
-  public:
+public:
     using Base::At;
     using Base::Count;
     using Base::operator[];
@@ -138,7 +136,7 @@ class TParamCollection : protected THashCollection<TParamCollectionItem> {
     TTempScope* CurrentTemps() const { return temps_.empty() ? nullptr : temps_.back(); }
     int EvaluationDepth() const { return static_cast<int>(temps_.size()); }
 
-  private:
+private:
     // Takes items out; pointers to them stay valid until no evaluation runs,
     // so an operation in progress never touches freed memory.
     template <class Pred>

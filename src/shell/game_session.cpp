@@ -104,13 +104,12 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     world_->SetScreen(&screen_->Screen());
     world_->SetSize(s.screen_width, s.screen_height);
     // The media managers, after the project.
-    media_ =
-        std::make_unique<GameMedia>(options, settings_, files_, [this](const std::string& line) {
-            if (Tracing())
-                Trace(line);
-            else
-                std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
-        });
+    media_ = std::make_unique<GameMedia>(options, settings_, files_, [this](const std::string& line) {
+        if (Tracing())
+            Trace(line);
+        else
+            std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+    });
     media_->System().terminating = [this] { return state.terminate; };
 }
 

@@ -50,8 +50,7 @@ std::string TimestampedName() {
 // The words of a start-up failure: never the allocator's own.
 std::string StartupErrorText(const std::exception& e, const PlayerOptions& options) {
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        return "メモリが足りません: not enough memory to start the game in " +
-               DataDirectory(options);
+        return "メモリが足りません: not enough memory to start the game in " + DataDirectory(options);
     return e.what();
 }
 
@@ -112,8 +111,7 @@ int RunHeadless(const PlayerOptions& options) {
     } catch (const ShownError&) {
         return 1;
     } catch (const std::exception& e) {
-        dialogs.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning,
-                     MsgResult::Ok);
+        dialogs.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
         return 1;
     }
     // Frames at a fixed 16 ms; the input script is replayed before its frames.
@@ -139,8 +137,7 @@ int RunHeadless(const PlayerOptions& options) {
     }
     game->Shutdown();
     if (!options.screenshot.empty()) WritePng(options.screenshot, game->Screen().Screen().Bitmap());
-    if (!options.screenshot_screen.empty())
-        WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
+    if (!options.screenshot_screen.empty()) WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
     if (options.print_vars) PrintVars(*game);
     return 0;
 }
@@ -182,8 +179,7 @@ int RunWindowed(const PlayerOptions& options) {
     } catch (const std::exception& e) {
         // Before the window opened the message goes to the console; after,
         // into the window.
-        relay.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning,
-                   MsgResult::Ok);
+        relay.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
         return 1;
     }
 
@@ -248,8 +244,7 @@ int RunWindowed(const PlayerOptions& options) {
     game->Shutdown();
     game->AttachWindow(nullptr);
     int status = 0;
-    if (!options.screenshot_screen.empty())
-        WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
+    if (!options.screenshot_screen.empty()) WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
     if (!options.screenshot.empty()) {
         try {
             WriteWindowPng(*window, options.screenshot);

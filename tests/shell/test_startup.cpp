@@ -11,9 +11,7 @@
 using namespace mivo;
 
 TEST(IniFile, SectionsAndKeysIgnoreCaseAndBooleansAreIntegers) {
-    TIniFile ini(
-        "[sound]\r\ndirectsound=0\r\nDelayTime = 250 "
-        "\r\n[Video]\r\nUseWMP=2\r\n[Font]\r\nDefaultOnly=yes\r\n");
+    TIniFile ini("[sound]\r\ndirectsound=0\r\nDelayTime = 250 \r\n[Video]\r\nUseWMP=2\r\n[Font]\r\nDefaultOnly=yes\r\n");
     EXPECT_FALSE(ini.ReadBool("Sound", "DirectSound", true));
     EXPECT_EQ(ini.ReadInteger("SOUND", "delaytime", 0), 250);
     EXPECT_TRUE(ini.ReadBool("video", "usewmp", false));
@@ -26,16 +24,13 @@ TEST(IniFile, SectionsAndKeysIgnoreCaseAndBooleansAreIntegers) {
 }
 
 TEST(IniFile, WritingKeepsEveryOtherLine) {
-    std::string text =
-        "; comment "
-        "kept\r\n[Other]\r\nName=\x83\x5C\x83\x74\x83\x67\r\n\r\n[SOUND]\r\nDirectSound=1\r\n";
+    std::string text = "; comment kept\r\n[Other]\r\nName=\x83\x5C\x83\x74\x83\x67\r\n\r\n[SOUND]\r\nDirectSound=1\r\n";
     TIniFile ini(text);
     ini.WriteBool("Sound", "directsound", false);
     ini.WriteInteger("sound", "DelayTime", 300);
     ini.WriteBool("Video", "UseWMP", true);
     EXPECT_EQ(ini.Text(),
-              "; comment "
-              "kept\r\n[Other]\r\nName=\x83\x5C\x83\x74\x83\x67\r\n\r\n[SOUND]\r\nDirectSound=0\r\n"
+              "; comment kept\r\n[Other]\r\nName=\x83\x5C\x83\x74\x83\x67\r\n\r\n[SOUND]\r\nDirectSound=0\r\n"
               "DelayTime=300\r\n\r\n[Video]\r\nUseWMP=1\r\n");
     ScratchDir dir;
     ini.Save(dir / "game.ini");
@@ -107,8 +102,7 @@ TEST(ArchiveDiscovery, FoldersFilesAndTrailers) {
     dir.Write("disc1/game.dat", fixture::BuildArchive({{"start.zsb", "one"}}, 102));
     dir.Write("disc2/game.dat", fixture::BuildArchive({{"more.zsb", "two"}}, 102));
     std::string exe = "MZ-program";
-    std::string arc =
-        fixture::BuildArchive({{"inside.zsb", "three"}}, 102, static_cast<int64_t>(exe.size()));
+    std::string arc = fixture::BuildArchive({{"inside.zsb", "three"}}, 102, static_cast<int64_t>(exe.size()));
     std::string file = exe + arc;
     PutI32(file, static_cast<int32_t>(exe.size()));
     file += "zv";
@@ -116,9 +110,7 @@ TEST(ArchiveDiscovery, FoldersFilesAndTrailers) {
     dir.Write("prog/plain.exe", "MZ no archive here");
 
     TVrFileManager m;
-    auto r = DiscoverArchives(
-        m, {dir / "disc1", dir / "disc2", dir / "prog/game.exe", dir / "prog/plain.exe"},
-        "/nowhere");
+    auto r = DiscoverArchives(m, {dir / "disc1", dir / "disc2", dir / "prog/game.exe", dir / "prog/plain.exe"}, "/nowhere");
     EXPECT_EQ(r.data_dir, dir / "disc1");
     EXPECT_EQ(r.archives.size(), 3u);
     EXPECT_EQ(m.ReadAll("start.zsb"), "one");
@@ -140,16 +132,14 @@ TEST(ArchiveDiscovery, FoldersFilesAndTrailers) {
 }
 
 TEST(CommandLine, OptionsAndData) {
-    auto o = ParsePlayerOptions({"--headless", "--frames", "10", "--trace", "--print-vars",
-                                 "--savedir", "/s", "game", "more"});
+    auto o = ParsePlayerOptions({"--headless", "--frames", "10", "--trace", "--print-vars", "--savedir", "/s", "game", "more"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 10);
     EXPECT_TRUE(o.trace);
     EXPECT_TRUE(o.print_vars);
     EXPECT_EQ(o.savedir, "/s");
     EXPECT_EQ(o.data, (std::vector<std::string>{"game", "more"}));
-    for (const char* c : {"/config", "/CONFIG", "/Config"})
-        EXPECT_TRUE(ParsePlayerOptions({c, "x"}).config) << c;
+    for (const char* c : {"/config", "/CONFIG", "/Config"}) EXPECT_TRUE(ParsePlayerOptions({c, "x"}).config) << c;
     EXPECT_FALSE(ParsePlayerOptions({"x", "/config"}).config);
     EXPECT_THROW(ParsePlayerOptions({"--frames"}), std::invalid_argument);
     EXPECT_THROW(ParsePlayerOptions({"--frames", "-3"}), std::invalid_argument);

@@ -1,5 +1,6 @@
 // Opening an archive of 20,000 entries and reading every entry through the
-// archive manager, beside plain zlib inflating the same stored bytes.
+// archive manager (each entry's CRC-32 compared with the directory's, as the
+// player does), beside plain zlib inflating the same stored bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -79,8 +80,10 @@ void BM_OpenDirectory(benchmark::State& state) {
 
 void BM_OpenAndReadEveryEntry(benchmark::State& state) {
     Fixture& f = Data();
+    int damaged = 0;
     for (auto _ : state) {
         mivo::TVrFileManager m;
+        m.on_checksum_mismatch = [&](const std::string&) { ++damaged; };
         m.AddArchive(f.path);
         mivo::TMemoryStream target;
         for (const std::string& n : f.names) {
@@ -88,6 +91,7 @@ void BM_OpenAndReadEveryEntry(benchmark::State& state) {
             benchmark::DoNotOptimize(target.Memory());
         }
     }
+    if (damaged) state.SkipWithError("checksum mismatches in a good archive");
     state.SetBytesProcessed(state.iterations() * f.plain_total);
     state.SetItemsProcessed(state.iterations() * kEntries);
 }

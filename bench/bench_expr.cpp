@@ -27,7 +27,8 @@ void RunExpression(benchmark::State& state, const std::string& text) {
     TParamCollection vars;
     TSysFuncMan funcs(vars);
     // A collection of a realistic size: a few hundred game variables.
-    for (int k = 0; k < 300; ++k) vars.VarNew("v" + std::to_string(k), PT_INT, VarScope::Global, nullptr);
+    for (int k = 0; k < 300; ++k)
+        vars.VarNew("v" + std::to_string(k), PT_INT, VarScope::Global, nullptr);
     vars.VarNew("i", PT_INT, VarScope::Global, nullptr);
     vars.VarNew("b", PT_BOOL, VarScope::Global, nullptr);
     vars.VarNew("s", PT_STR, VarScope::Global, nullptr);
@@ -44,10 +45,18 @@ void RunExpression(benchmark::State& state, const std::string& text) {
     state.counters["ops/expr"] = static_cast<double>(ops);
 }
 
-void BM_Increment(benchmark::State& state) { RunExpression(state, "i = i + 1"); }
-void BM_Compare(benchmark::State& state) { RunExpression(state, "b = i < 1000"); }
-void BM_StringJoin(benchmark::State& state) { RunExpression(state, "s = name ++ \"-san\""); }
-void BM_ArrayWrite(benchmark::State& state) { RunExpression(state, "a[3, 5] = i"); }
+void BM_Increment(benchmark::State& state) {
+    RunExpression(state, "i = i + 1");
+}
+void BM_Compare(benchmark::State& state) {
+    RunExpression(state, "b = i < 1000");
+}
+void BM_StringJoin(benchmark::State& state) {
+    RunExpression(state, "s = name ++ \"-san\"");
+}
+void BM_ArrayWrite(benchmark::State& state) {
+    RunExpression(state, "a[3, 5] = i");
+}
 
 void BM_Compile200(benchmark::State& state) {
     const std::string text =
@@ -63,6 +72,55 @@ void BM_Compile200(benchmark::State& state) {
     state.counters["chars"] = static_cast<double>(text.size());
 }
 
+// The compiler on the longest source it takes, in the shapes that once made
+// it rescan the text for every piece: signs, groups, calls and elements
+// nested as deep as the length allows, and long flat chains.
+std::string LongestOfShape(int shape) {
+    const size_t n = TBuildMivoParser::kMaxSourceLength - 8;
+    auto nest = [&](const std::string& open, const std::string& close) {
+        const size_t k = n / (open.size() + close.size());
+        std::string s = "x = ";
+        for (size_t i = 0; i < k; ++i) s += open;
+        s += "1";
+        for (size_t i = 0; i < k; ++i) s += close;
+        return s;
+    };
+    switch (shape) {
+        case 0:
+            return "x = " + std::string(n - 1, '-') + "1";
+        case 1:
+            return nest("(", ")");
+        case 2:
+            return nest("-(", ")");
+        case 3:
+            return nest("Abs(", ")");
+        case 4:
+            return nest("a[", "]");
+        case 5: {
+            std::string s = "x = 1";
+            while (s.size() + 2 < n) s += "+1";
+            return s;
+        }
+        default: {
+            std::string s = "x = (1)";
+            while (s.size() + 4 < n) s += "+(1)";
+            return s;
+        }
+    }
+}
+
+void BM_CompileLongest(benchmark::State& state) {
+    static const char* const kShapes[] = {"signs",    "groups", "negated groups", "calls",
+                                          "elements", "sum",    "sum of groups"};
+    const std::string text = LongestOfShape(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TBuildMivoParser build;
+        build.Build(text);
+        benchmark::DoNotOptimize(build.Operations().data());
+    }
+    state.SetLabel(kShapes[state.range(0)]);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Increment);
@@ -70,4 +128,5 @@ BENCHMARK(BM_Compare);
 BENCHMARK(BM_StringJoin);
 BENCHMARK(BM_ArrayWrite);
 BENCHMARK(BM_Compile200);
+BENCHMARK(BM_CompileLongest)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

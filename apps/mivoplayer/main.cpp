@@ -1,5 +1,6 @@
 // mivoplayer: plays a game.
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,5 +29,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mivoplayer: the settings dialog is not available yet\n");
         return 1;
     }
-    return options.headless ? mivo::RunHeadless(options) : mivo::RunWindowed(options);
+    try {
+        return options.headless ? mivo::RunHeadless(options) : mivo::RunWindowed(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mivoplayer: not enough memory to go on\n");
+        return 1;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/sjis.hpp"
+#include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
 #include "data/streams.hpp"
 #include "platform/freetype_fonts.hpp"
@@ -91,7 +92,7 @@ int Build(const Options& o) {
     request.italic = o.italic;
     ZftFont font = BuildPixelFont(*service, request, codes, o.name.empty() ? face : Utf8ToSjis(o.name));
     font.listed = !o.unlisted;
-    TMemoryStream(WriteZft(font)).SaveToFile(o.args[2]);
+    WriteFileAtomically(o.args[2], WriteZft(font));
     std::printf("%s: %zu glyphs of %zu characters\n", o.args[2].c_str(), font.glyphs.size(), codes.size());
     return kOk;
 }
@@ -161,7 +162,7 @@ int Show(const Options& o) {
             x += advance;
         }
     }
-    TMemoryStream(EncodePng(colour.Bitmap(), &alpha.Bitmap())).SaveToFile(o.args[2]);
+    WriteFileAtomically(o.args[2], EncodePng(colour.Bitmap(), &alpha.Bitmap()));
     if (!missing.empty()) {
         std::string list;
         for (uint16_t code : missing) list += " " + CodeText(code);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "data/atomic_file.hpp"
 #include "data/colour_reduce.hpp"
 #include "data/picture_codecs.hpp"
 #include "data/pictures.hpp"
@@ -41,11 +42,9 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out) throw Error(path + ": cannot write");
-}
+// Through a temporary file renamed over the old one: an interrupted run
+// never leaves a cut picture in place of a good one.
+void WriteAll(const std::string& path, const std::string& bytes) { WriteFileAtomically(path, bytes); }
 
 int64_t ParseInt(const std::string& s, const char* what) {
     char* end = nullptr;

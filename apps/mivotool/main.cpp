@@ -1,6 +1,7 @@
 // mivotool: looks inside game data and builds it.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "core/error.hpp"
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
         } catch (const UsageError& e) {
             std::fprintf(stderr, "mivotool %s: %s\n\n%s", c.name, e.what(), c.help);
             return kUsage;
+        } catch (const std::bad_alloc&) {
+            // Never the allocator's own words: say what was being done.
+            std::string what;
+            for (const std::string& a : args) what += " " + a;
+            std::fprintf(stderr, "mivotool %s: not enough memory for%s\n", c.name, what.c_str());
+            return kFileProblem;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "mivotool %s: %s\n", c.name, e.what());
             return kFileProblem;

@@ -1,5 +1,7 @@
 // mivotool midi and sound: MIDI files looked into, rendered and written
 // from scores; sounds made from descriptions.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -59,7 +61,17 @@ int MidiRender(const std::string& file, const std::string& out, const std::strin
     TVirtualAudioDevice device(mixer);
     std::string problem;
     TSynthPorts ports(mixer, soundfont, false, [&](const std::string& line) { problem = line; });
-    TWaveRecorder recorder(out);
+    // Recorded under a temporary name and renamed when complete.
+    const std::string temp = out + ".tmp" + std::to_string(::getpid());
+    struct Cleanup {
+        const std::string& path;
+        bool keep = false;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!keep) std::filesystem::remove(path, ec);
+        }
+    } cleanup{temp};
+    TWaveRecorder recorder(temp);
     mixer.tap = [&](const int16_t* frames, int count) { recorder.Write(frames, count); };
     TMidiPlayV player(&ports, device.Clock(), device.Driver());
     player.Load(bytes);
@@ -72,6 +84,8 @@ int MidiRender(const std::string& file, const std::string& out, const std::strin
     device.AdvanceTo(t + 2000);
     player.CloseDevice();
     recorder.Close();
+    std::filesystem::rename(temp, out);
+    cleanup.keep = true;
     std::printf("%s: %lld ms\n", out.c_str(), static_cast<long long>(recorder.FramesWritten() * 1000 / kMixRate));
     return kOk;
 }

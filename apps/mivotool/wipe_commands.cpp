@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
 #include "data/pictures.hpp"
 #include "data/vuskframes.hpp"
@@ -108,9 +109,7 @@ int RunWipe(const Args& args) {
     TDIBX target(a.GetWidth(), a.GetHeight(), 32);
     RenderWipeFrame(request, target, a, b, ctx);
     const std::string png = EncodePng(ConvertTo24(SurfacePixels(target)));
-    std::ofstream out(files[4], std::ios::binary | std::ios::trunc);
-    out.write(png.data(), std::streamsize(png.size()));
-    if (!out) throw Error(files[4] + ": cannot write");
+    WriteFileAtomically(files[4], png);
     return kOk;
 }
 

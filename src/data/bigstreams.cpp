@@ -14,6 +14,17 @@
 
 namespace mivo {
 
+namespace {
+
+// Appended runs of zeros at least this long are left as holes.
+constexpr int64_t kSparseRun = 0x10000;
+
+bool IsAllZero(const char* p, int64_t n) {
+    return n > 0 && p[0] == 0 && std::memcmp(p, p + 1, static_cast<size_t>(n - 1)) == 0;
+}
+
+}  // namespace
+
 void TTpBigStream::ReadBuffer(void* buffer, int64_t count) {
     if (count > 0 && Read(buffer, count) != count) throw Error("stream read error");
 }
@@ -29,40 +40,55 @@ std::string TTpBigFileStream::SegmentName(const std::string& name, int i) {
     return stem + buf;
 }
 
-TTpBigFileStream::TTpBigFileStream(const std::string& name, uint32_t mode) : name_(name), mode_(mode) {
+TTpBigFileStream::TTpBigFileStream(const std::string& name, uint32_t mode, std::string suffix)
+    : name_(name), suffix_(std::move(suffix)), mode_(mode) {
     uint32_t access = mode & 3;
     if (access != 0 && access != 2) {
         // Write-only or create: the old file and all its segments go; segments
         // are made again as they are written.
         for (int i = 0;; ++i) {
-            std::string seg = SegmentName(name, i);
-            if (::unlink(seg.c_str()) != 0) break;
+            if (::unlink(SegmentPath(i).c_str()) != 0) break;
         }
         return;
     }
     int flags = (access == 2 ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     for (int i = 0;; ++i) {
-        int fd = ::open(SegmentName(name, i).c_str(), flags);
+        int fd = ::open(SegmentPath(i).c_str(), flags);
         if (fd < 0) {
             if (i == 0 && errno != ENOENT) throw Error(name + ": " + std::strerror(errno));
             break;
         }
         segments_.push_back(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > kSegmentSize) {
+            // A file in one piece: whatever lies beside it is not its continuation.
+            open_ended_ = true;
+            break;
+        }
     }
 }
 
 TTpBigFileStream::~TTpBigFileStream() {
+    CloseSegments();
+}
+
+void TTpBigFileStream::CloseSegments() {
     for (int fd : segments_) {
         if (Writable()) ::fsync(fd);
         ::close(fd);
     }
+    segments_.clear();
+    open_ended_ = false;
+    position_ = 0;
 }
 
-bool TTpBigFileStream::Writable() const { return (mode_ & 3) != 0; }
+bool TTpBigFileStream::Writable() const {
+    return (mode_ & 3) != 0;
+}
 
 int TTpBigFileStream::SegmentFd(size_t index, bool create) {
     while (create && index >= segments_.size()) {
-        std::string seg = SegmentName(name_, static_cast<int>(segments_.size()));
+        std::string seg = SegmentPath(static_cast<int>(segments_.size()));
         int fd = ::open(seg.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) throw Error(seg + ": " + std::strerror(errno));
         segments_.push_back(fd);
@@ -70,10 +96,16 @@ int TTpBigFileStream::SegmentFd(size_t index, bool create) {
     return index < segments_.size() ? segments_[index] : -1;
 }
 
+std::pair<size_t, int64_t> TTpBigFileStream::Locate(int64_t p) const {
+    size_t seg = static_cast<size_t>(p / kSegmentSize);
+    if (open_ended_ && seg >= segments_.size() - 1) seg = segments_.size() - 1;
+    return {seg, p - static_cast<int64_t>(seg) * kSegmentSize};
+}
+
 int64_t TTpBigFileStream::GetSize() {
     int64_t total = 0;
     for (int fd : segments_) {
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) == 0) total += st.st_size;
     }
     return total;
@@ -89,11 +121,11 @@ template <class Op>
 int64_t TTpBigFileStream::Segmented(int64_t count, bool create, Op op) {
     int64_t total = 0;
     while (count > 0) {
-        size_t seg = static_cast<size_t>(position_ / kSegmentSize);
-        int64_t offset = position_ % kSegmentSize;
+        auto [seg, offset] = Locate(position_);
         int fd = SegmentFd(seg, create);
         if (fd < 0) break;
-        int64_t chunk = std::min(kSegmentSize - offset, count);
+        bool last = open_ended_ && seg + 1 == segments_.size();
+        int64_t chunk = last ? count : std::min(kSegmentSize - offset, count);
         int64_t done = op(fd, offset, chunk, total);
         position_ += done;
         total += done;
@@ -107,6 +139,18 @@ int64_t TTpBigFileStream::Read(void* buffer, int64_t count) {
     char* out = static_cast<char*>(buffer);
     return Segmented(count, false, [&](int fd, int64_t offset, int64_t chunk, int64_t at) {
         int64_t got = 0;
+        if (chunk >= kSparseRun) {
+            // A hole reads as zeros without asking the file system for them.
+            off_t data = ::lseek(fd, offset, SEEK_DATA);
+            struct stat st{};
+            if (data < 0 && errno == ENXIO && ::fstat(fd, &st) == 0) data = st.st_size;  // a hole to the end
+            if (data > offset) {
+                got = std::min<int64_t>(chunk, data - offset);
+                if (::fstat(fd, &st) == 0) got = std::min<int64_t>(got, st.st_size - offset);
+                got = std::max<int64_t>(got, 0);
+                std::memset(out + at, 0, static_cast<size_t>(got));
+            }
+        }
         while (got < chunk) {
             ssize_t r = ::pread(fd, out + at + got, static_cast<size_t>(chunk - got), offset + got);
             if (r < 0 && errno == EINTR) continue;
@@ -121,6 +165,14 @@ int64_t TTpBigFileStream::Write(const void* buffer, int64_t count) {
     if (!Writable()) return 0;
     const char* in = static_cast<const char*>(buffer);
     return Segmented(count, true, [&](int fd, int64_t offset, int64_t chunk, int64_t at) {
+        // Zeros appended at the end become a hole: a big file copied from a
+        // sparse one stays sparse.
+        if (chunk >= kSparseRun && IsAllZero(in + at, chunk)) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_size <= offset) {
+                if (::ftruncate(fd, offset + chunk) == 0) return chunk;
+            }
+        }
         int64_t put = 0;
         while (put < chunk) {
             ssize_t r = ::pwrite(fd, in + at + put, static_cast<size_t>(chunk - put), offset + put);
@@ -232,13 +284,16 @@ int64_t TTpBigResourceStream::Read(void* buffer, int64_t count) {
     return got;
 }
 
-int64_t TTpBigResourceStream::CopyFromBig(TTpBigStream&, int64_t) { return 0; }
+int64_t TTpBigResourceStream::CopyFromBig(TTpBigStream&, int64_t) {
+    return 0;
+}
 
 int64_t TTpBigResourceStream::CopyTo(TStream& target, int64_t count) {
     std::vector<char> buf(static_cast<size_t>(std::clamp<int64_t>(count, 1, 0x100000)));
     int64_t done = 0;
     while (done < count) {
-        int64_t got = Read(buf.data(), std::min<int64_t>(count - done, static_cast<int64_t>(buf.size())));
+        int64_t got =
+            Read(buf.data(), std::min<int64_t>(count - done, static_cast<int64_t>(buf.size())));
         if (got <= 0) break;
         target.WriteBuffer(buf.data(), got);
         done += got;
@@ -278,7 +333,8 @@ int64_t TTpBuffBigStream::ReadBuffered(void* buffer, int64_t count) {
 
 // --- TRangeStream ------------------------------------------------------------------
 
-TRangeStream::TRangeStream(std::unique_ptr<TTpBigStream> source, int64_t size, int64_t start, bool exact_size)
+TRangeStream::TRangeStream(std::unique_ptr<TTpBigStream> source, int64_t size, int64_t start,
+                           bool exact_size)
     : owned_(std::move(source)), start_(start), size_(size) {
     Place(owned_->GetSize(), exact_size);
 }
@@ -295,7 +351,9 @@ void TRangeStream::Place(int64_t total, bool exact_size) {
     SetSourcePosition(start_);
 }
 
-int64_t TRangeStream::SourcePosition() { return owned_ ? owned_->GetPosition() : plain_->Position(); }
+int64_t TRangeStream::SourcePosition() {
+    return owned_ ? owned_->GetPosition() : plain_->Position();
+}
 
 void TRangeStream::SetSourcePosition(int64_t p) {
     if (owned_)
@@ -322,9 +380,10 @@ int64_t TRangeStream::Read(void* buffer, int64_t count) {
     return owned_ ? owned_->Read(buffer, count) : plain_->Read(buffer, count);
 }
 
-TFileRangeStream::TFileRangeStream(const std::string& file, int64_t size, int64_t start, bool exact_size)
-    : TRangeStream(std::make_unique<TTpBigFileStream>(file, fmOpenRead | fmShareDenyWrite), size, start,
-                   exact_size) {}
+TFileRangeStream::TFileRangeStream(const std::string& file, int64_t size, int64_t start,
+                                   bool exact_size)
+    : TRangeStream(std::make_unique<TTpBigFileStream>(file, fmOpenRead | fmShareDenyWrite), size,
+                   start, exact_size) {}
 
 TResourceRangeStream::TResourceRangeStream(const std::string& module, const std::string& res_name,
                                            int64_t size, int64_t start, const std::string& res_type,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "core/sjis.hpp"
 #include "platform/text_encoding.hpp"
@@ -14,8 +16,9 @@ namespace mivo {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string JoinPath(const std::string& dir, const std::string& part) {
     if (dir.empty()) return part;
@@ -51,7 +54,8 @@ std::string GameNameOf(const std::string& disk_name) {
 
 // Finds one path part inside dir: exact bytes first (CP932 or UTF-8 spelling),
 // then a case-insensitive scan of the directory.
-std::optional<std::string> FindPart(const std::string& dir, const std::string& part, bool want_dir) {
+std::optional<std::string> FindPart(const std::string& dir, const std::string& part,
+                                    bool want_dir) {
     std::string utf8 = SjisToUtf8(part);
     auto ok = [&](const std::string& p) { return want_dir ? IsDirectory(p) : IsRegularFile(p); };
     for (const std::string* cand : {&part, static_cast<const std::string*>(&utf8)}) {
@@ -79,12 +83,12 @@ std::optional<std::string> FindPart(const std::string& dir, const std::string& p
 }  // namespace
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -128,7 +132,8 @@ std::optional<std::string> FindFileUnder(const std::string& root, std::string_vi
     return path;
 }
 
-std::vector<std::string> ListFilesUnder(const std::string& root, std::string_view folder) {
+std::vector<std::string> ListFilesUnder(const std::string& root, std::string_view folder,
+                                        std::vector<std::string>* skipped) {
     std::vector<std::string> out;
     std::string start = root;
     std::string prefix;
@@ -142,28 +147,46 @@ std::vector<std::string> ListFilesUnder(const std::string& root, std::string_vie
             prefix += GameNameOf(std::filesystem::path(start).filename().string()) + "\\";
         }
     }
-    std::function<void(const std::string&, const std::string&, int)> walk =
-        [&](const std::string& dir, const std::string& rel, int depth) {
-            if (depth > 32) return;  // a loop of links must not run forever
-            DIR* d = ::opendir(dir.c_str());
-            if (!d) return;
-            std::vector<std::string> names;
-            while (dirent* e = ::readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") names.push_back(n);
+    // Folders already walked, by device and inode.
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    auto first_visit = [&](const std::string& dir) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0) return false;
+        return seen.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino))
+            .second;
+    };
+    auto skip = [&](const std::string& path, const char* why) {
+        if (skipped) skipped->push_back(path + ": " + why);
+    };
+    std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& dir,
+                                                                           const std::string& rel) {
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return;
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+        std::sort(names.begin(), names.end());
+        for (const auto& n : names) {
+            std::string p = JoinPath(dir, n);
+            if (IsUtf8(n) && SjisToUtf8(Utf8ToSjis(n)) != n) {
+                skip(p, "the name has no CP932 spelling; passed over");
+                continue;
             }
-            ::closedir(d);
-            std::sort(names.begin(), names.end());
-            for (const auto& n : names) {
-                std::string p = JoinPath(dir, n);
-                std::string game = rel + GameNameOf(n);
-                if (IsDirectory(p))
-                    walk(p, game + "\\", depth + 1);
-                else if (IsRegularFile(p))
-                    out.push_back(game);
+            std::string game = rel + GameNameOf(n);
+            if (IsDirectory(p)) {
+                if (first_visit(p))
+                    walk(p, game + "\\");
+                else
+                    skip(p, "a link to a folder already walked; not followed");
+            } else if (IsRegularFile(p)) {
+                out.push_back(game);
             }
-        };
-    if (IsDirectory(start)) walk(start, prefix, 0);
+        }
+    };
+    if (IsDirectory(start) && first_visit(start)) walk(start, prefix);
     return out;
 }
 

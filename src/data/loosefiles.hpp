@@ -24,8 +24,14 @@ std::optional<std::vector<std::string>> SplitGameName(std::string_view name);
 std::optional<std::string> FindFileUnder(const std::string& root, std::string_view name);
 
 // Every regular file below root/folder, as game names relative to root
-// (CP932, '\' separated), in a stable order.
-std::vector<std::string> ListFilesUnder(const std::string& root, std::string_view folder);
+// (CP932, '\' separated), in a stable order. Symbolic links are followed,
+// but no folder is entered twice (a link back to a folder already walked is
+// passed over), so links that loop end the walk instead of running it
+// forever. Files whose UTF-8 names have no CP932 spelling cannot be game
+// files and are passed over too. Each thing passed over adds a line to
+// `skipped` when given.
+std::vector<std::string> ListFilesUnder(const std::string& root, std::string_view folder,
+                                        std::vector<std::string>* skipped = nullptr);
 
 // The folder part of a game name: everything before its last '\' (empty for
 // a root name).

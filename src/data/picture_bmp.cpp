@@ -116,6 +116,11 @@ DecodedPicture DecodeBmp(const void* data, size_t size, const std::string& name)
     r.Seek(off_bits ? off_bits : r.Offset());
 
     const int32_t wi = int32_t(w), hi = int32_t(h);
+    // Checked before the picture is allocated: plain rows must all be there,
+    // and run-length data can fill at most so many pixels a byte.
+    const bool run_length = compression == kRle8 || compression == kRle4;
+    if (!run_length && DibRowSize(w, bits) * uint64_t(h) > r.Remaining()) r.Fail("pixel data truncated");
+    if (run_length) CheckDataCanFill(uint64_t(w) * uint64_t(h), r.Remaining(), kPictureAllowance / 4, name, "RLE pixels");
     DecodedPicture out;
     out.pixels.SetSize(wi, hi, 24);
     auto row_of = [&](int32_t stored_row) { return out.pixels.Row(top_down ? stored_row : hi - 1 - stored_row); };

@@ -34,10 +34,24 @@ std::string EncodeJpeg(const TDIBSurface& rgb24, int quality);
 // Any surface format to 24 bits (palette formats through their palette).
 TDIBSurface ConvertTo24(const TDIBSurface& src);
 
-// Largest picture the decoders accept, in pixels (besides the surface caps);
-// fuzzing lowers it. Throws a FormatError naming the file when exceeded.
+// Largest picture the decoders accept, in pixels (besides the surface caps of
+// kMaxSurfaceSide pixels a side and kMaxSurfaceBytes a bitmap); fuzzing
+// lowers it. Throws a FormatError naming the file when exceeded, before
+// anything is allocated.
 void SetPictureSizeLimit(uint64_t max_pixels);
 void CheckPictureSize(int64_t width, int64_t height, const std::string& name);
+
+// No picture data of N bytes is given more memory than it can fill: deflate
+// makes at most about 1032 bytes of one (and no other coding the decoders
+// read makes more pixels a byte), plus a fixed allowance for small files of
+// flat pictures. A file that declares more than its data can fill is
+// damaged and refused before anything is allocated.
+inline constexpr uint64_t kFillRatio = 1032;
+inline constexpr uint64_t kPictureAllowance = uint64_t(128) << 20;
+// Raises a FormatError naming the file when `needed` (bytes or pixels, as
+// `what` says) exceeds what `data_size` bytes can fill, `allowance` added.
+void CheckDataCanFill(uint64_t needed, uint64_t data_size, uint64_t allowance, const std::string& name,
+                      const char* what);
 
 enum class PictureKind { Unknown, LayeredImage, Bmp, Png, Jpeg };
 // By the first bytes: "Vusk" at 0, "BM" at 0, "PNG" at 1, FF D8 FF at 0.

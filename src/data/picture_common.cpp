@@ -1,6 +1,7 @@
 // Shared pieces of the picture codecs: detection, the size guard and the
 // conversion to 24 bits.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "core/error.hpp"
@@ -19,6 +20,15 @@ void CheckPictureSize(int64_t width, int64_t height, const std::string& name) {
         uint64_t(width) * uint64_t(height) > g_max_pixels)
         throw FormatError(name + ": picture size " + std::to_string(width) + "x" + std::to_string(height) +
                           " out of range");
+}
+
+void CheckDataCanFill(uint64_t needed, uint64_t data_size, uint64_t allowance, const std::string& name,
+                      const char* what) {
+    const uint64_t can = data_size > (UINT64_MAX - allowance) / kFillRatio ? UINT64_MAX
+                                                                            : data_size * kFillRatio + allowance;
+    if (needed > can)
+        throw FormatError(name + ": " + std::to_string(data_size) + " bytes of picture data cannot fill " +
+                          std::to_string(needed) + " " + what + "; the file is damaged");
 }
 
 PictureKind DetectPicture(const void* data, size_t size) {

@@ -54,6 +54,11 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, std::vector<uint8_
     jpeg_read_header(&cinfo, TRUE);
     try {
         CheckPictureSize(cinfo.image_width, cinfo.image_height, name);
+        // Coded data makes at most a few hundred pixels a byte (a 64-pixel
+        // block needs a bit or more); a header that promises far more than
+        // that belongs to a damaged file.
+        CheckDataCanFill(uint64_t(cinfo.image_width) * cinfo.image_height, size, kPictureAllowance / 4, name,
+                         "JPEG pixels");
     } catch (const Error& e) {
         size_error = e.what();
         jpeg_destroy_decompress(&cinfo);

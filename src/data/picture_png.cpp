@@ -2,6 +2,7 @@
 // depth, transparency chunks folded into the alpha plane.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,6 +22,28 @@ struct PngImage {
     ~PngImage() { png_image_free(&image); }
 };
 
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The bytes the image data must inflate to for the size the header declares
+// (at least the pixel rows; interlaced pictures need a little more), against
+// what the file's IDAT chunks can inflate to: a header that promises more
+// than its data can hold is refused before the picture is allocated.
+void CheckPngDataCanFill(const uint8_t* p, size_t size, const std::string& name) {
+    if (size < 33 || std::memcmp(p + 12, "IHDR", 4) != 0) return;  // libpng has said what is wrong
+    const uint64_t w = Be32(p + 16), h = Be32(p + 20);
+    const int depth = p[24], colour = p[25];
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const uint64_t rows = h * ((w * uint64_t(channels) * uint64_t(depth) + 7) / 8 + 1);
+    uint64_t idat = 0;
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint64_t len = Be32(p + at);
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0) idat += std::min<uint64_t>(len, size - at - 8);
+        if (len > size - at - 12) break;
+        at += size_t(len) + 12;
+    }
+    CheckDataCanFill(rows, idat, 1024, name, "bytes of PNG rows");
+}
+
 }  // namespace
 
 DecodedPicture DecodePng(const void* data, size_t size, const std::string& name) {
@@ -30,6 +53,7 @@ DecodedPicture DecodePng(const void* data, size_t size, const std::string& name)
     const bool has_alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     const uint32_t w = png.image.width, h = png.image.height;
     CheckPictureSize(w, h, name);
+    CheckPngDataCanFill(static_cast<const uint8_t*>(data), size, name);
     png.image.format = PNG_FORMAT_BGRA;
     std::vector<uint8_t> bgra(size_t(w) * h * 4);
     if (!png_image_finish_read(&png.image, nullptr, bgra.data(), 0, nullptr))

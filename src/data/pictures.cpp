@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/error.hpp"
+#include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
 
 namespace mivo {
@@ -154,10 +155,7 @@ TDIBSurface SurfacePixels(TCustomDIBX& surface) {
 
 bool SaveToFile(TCustomDIBX& surface, const std::string& path) {
     if (!IsBmpName(path)) return false;
-    const std::string bytes = EncodeBmp24(SurfacePixels(surface));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out) throw Error(path + ": cannot write the bitmap");
+    WriteFileAtomically(path, EncodeBmp24(SurfacePixels(surface)));
     return true;
 }
 

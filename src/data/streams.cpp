@@ -9,6 +9,7 @@
 
 #include "core/error.hpp"
 #include "core/extended.hpp"
+#include "data/atomic_file.hpp"
 
 namespace mivo {
 
@@ -19,7 +20,9 @@ int64_t TStream::Size() {
     return end;
 }
 
-void TStream::SetSize(int64_t) { throw Error("stream cannot change its size"); }
+void TStream::SetSize(int64_t) {
+    throw Error("stream cannot change its size");
+}
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     if (count > 0 && Read(buffer, count) != count) throw Error("stream read error");
@@ -82,9 +85,9 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
     pos_ = 0;
 }
 
+// A file the game writes replaces the old one whole or not at all.
 void TMemoryStream::SaveToFile(const std::string& path) const {
-    TFileStream f(path, TFileStream::Create);
-    f.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
+    WriteFileAtomically(path, data_);
 }
 
 // --- TFileStream -------------------------------------------------------------
@@ -92,10 +95,18 @@ void TMemoryStream::SaveToFile(const std::string& path) const {
 TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
-        case OpenRead: flags |= O_RDONLY; break;
-        case OpenReadWrite: flags |= O_RDWR; break;
-        case Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-        case CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+        case OpenRead:
+            flags |= O_RDONLY;
+            break;
+        case OpenReadWrite:
+            flags |= O_RDWR;
+            break;
+        case Create:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+        case CreateNew:
+            flags |= O_RDWR | O_CREAT | O_EXCL;
+            break;
     }
     fd_ = ::open(path.c_str(), flags, mode == CreateNew ? 0600 : 0644);
     if (fd_ < 0) throw Error(path + ": " + std::strerror(errno));
@@ -108,7 +119,8 @@ TFileStream::~TFileStream() {
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
-        ssize_t r = ::read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+        ssize_t r =
+            ::read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         done += r;
@@ -119,7 +131,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
-        ssize_t r = ::write(fd_, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+        ssize_t r = ::write(fd_, static_cast<const char*>(buffer) + done,
+                            static_cast<size_t>(count - done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         done += r;
@@ -128,7 +141,9 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
-    int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+                 : origin == SeekOrigin::Current ? SEEK_CUR
+                                                 : SEEK_END;
     off_t r = ::lseek(fd_, offset, whence);
     return r < 0 ? Position() : r;
 }
@@ -137,7 +152,9 @@ void TFileStream::SetSize(int64_t size) {
     if (::ftruncate(fd_, size) != 0) throw Error(path_ + ": " + std::strerror(errno));
 }
 
-void TFileStream::Flush() { ::fsync(fd_); }
+void TFileStream::Flush() {
+    ::fsync(fd_);
+}
 
 // --- serialisation helpers -----------------------------------------------------
 
@@ -158,10 +175,18 @@ void WriteLE(TStream& s, U v) {
 }
 }  // namespace
 
-int32_t ReadInt32(TStream& s) { return static_cast<int32_t>(ReadLE<uint32_t>(s)); }
-int64_t ReadInt64(TStream& s) { return static_cast<int64_t>(ReadLE<uint64_t>(s)); }
-uint8_t ReadByte(TStream& s) { return ReadLE<uint8_t>(s); }
-bool ReadBool(TStream& s) { return ReadByte(s) != 0; }
+int32_t ReadInt32(TStream& s) {
+    return static_cast<int32_t>(ReadLE<uint32_t>(s));
+}
+int64_t ReadInt64(TStream& s) {
+    return static_cast<int64_t>(ReadLE<uint64_t>(s));
+}
+uint8_t ReadByte(TStream& s) {
+    return ReadLE<uint8_t>(s);
+}
+bool ReadBool(TStream& s) {
+    return ReadByte(s) != 0;
+}
 
 std::string ReadStr(TStream& s, int64_t max_len) {
     int32_t n = ReadInt32(s);
@@ -178,10 +203,18 @@ long double ReadExtendedValue(TStream& s) {
     return DecodeExtended(b);
 }
 
-void WriteInt32(TStream& s, int32_t v) { WriteLE<uint32_t>(s, static_cast<uint32_t>(v)); }
-void WriteInt64(TStream& s, int64_t v) { WriteLE<uint64_t>(s, static_cast<uint64_t>(v)); }
-void WriteByte(TStream& s, uint8_t v) { WriteLE<uint8_t>(s, v); }
-void WriteBool(TStream& s, bool v) { WriteByte(s, v ? 1 : 0); }
+void WriteInt32(TStream& s, int32_t v) {
+    WriteLE<uint32_t>(s, static_cast<uint32_t>(v));
+}
+void WriteInt64(TStream& s, int64_t v) {
+    WriteLE<uint64_t>(s, static_cast<uint64_t>(v));
+}
+void WriteByte(TStream& s, uint8_t v) {
+    WriteLE<uint8_t>(s, v);
+}
+void WriteBool(TStream& s, bool v) {
+    WriteByte(s, v ? 1 : 0);
+}
 void WriteStr(TStream& s, std::string_view v) {
     WriteInt32(s, static_cast<int32_t>(v.size()));
     s.WriteBuffer(v.data(), static_cast<int64_t>(v.size()));

@@ -62,9 +62,13 @@ void WriteAll(TTpBigStream& out, std::string_view s) {
 // The directory is read through the 100 KiB forward buffer; every count and
 // length is checked against what is left of the directory's stream first.
 class DirectoryInput {
-public:
+  public:
     DirectoryInput(TTpBigStream& s, const std::string& source)
-        : stream_(s), buffered_(s), source_(source), left_(s.GetSize() - s.GetPosition()), start_(s.GetPosition()) {}
+        : stream_(s),
+          buffered_(s),
+          source_(source),
+          left_(s.GetSize() - s.GetPosition()),
+          start_(s.GetPosition()) {}
 
     void Need(int64_t n, const char* what) {
         if (n < 0 || n > left_) Fail(std::string("truncated ") + what);
@@ -82,16 +86,18 @@ public:
     int64_t Left() const { return left_; }
     [[noreturn]] void Fail(const std::string& what) const {
         char where[32];
-        std::snprintf(where, sizeof where, "0x%llx",
-                      static_cast<unsigned long long>(start_ + (stream_.GetSize() - start_ - left_)));
+        std::snprintf(
+            where, sizeof where, "0x%llx",
+            static_cast<unsigned long long>(start_ + (stream_.GetSize() - start_ - left_)));
         throw FormatError(source_ + ": bad archive directory: " + what + " at offset " + where);
     }
 
-private:
+  private:
     uint64_t U64(int n, const char* what) {
         std::string b = Bytes(n, what);
         uint64_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[static_cast<size_t>(i)]);
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(b[static_cast<size_t>(i)]);
         return v;
     }
     TTpBigStream& stream_;
@@ -107,7 +113,8 @@ void Scramble(std::vector<int64_t>& offsets) {
         uint32_t k = r.Next();
         uint64_t u = static_cast<uint64_t>(o);
         uint32_t lo = static_cast<uint32_t>(u) ^ k;
-        uint32_t hi = static_cast<uint32_t>(u >> 32) ^ static_cast<uint32_t>(static_cast<int32_t>(k) >> 31);
+        uint32_t hi =
+            static_cast<uint32_t>(u >> 32) ^ static_cast<uint32_t>(static_cast<int32_t>(k) >> 31);
         o = static_cast<int64_t>((static_cast<uint64_t>(hi) << 32) | lo);
     }
 }
@@ -115,7 +122,8 @@ void Scramble(std::vector<int64_t>& offsets) {
 // Layered images are deflated whatever their size. Files without the
 // signature (the oldest format) are known by their extension.
 bool IsLayeredImageFile(std::string_view name, std::string_view bytes) {
-    return IsLayeredImage(bytes.data(), bytes.size()) || sjis::LowerCase(GameExtensionOf(name)) == ".vkx";
+    return IsLayeredImage(bytes.data(), bytes.size()) ||
+           sjis::LowerCase(GameExtensionOf(name)) == ".vkx";
 }
 
 bool IsMediaName(std::string_view name) {
@@ -125,29 +133,26 @@ bool IsMediaName(std::string_view name) {
     return kMedia.find(ext + ".") != std::string::npos && ext.size() > 1;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    TMemoryStream m;
-    m.LoadFromFile(path);
-    return std::move(m.Bytes());
-}
-
 }  // namespace
 
-std::string NoFileMessage(std::string_view name) { return SjisToUtf8(name) + ":ファイルがありません"; }
+std::string NoFileMessage(std::string_view name) {
+    return SjisToUtf8(name) + ":ファイルがありません";
+}
 
 int32_t DosDateTime(int64_t unix_seconds) {
     time_t t = static_cast<time_t>(unix_seconds);
-    struct tm tm{};
+    struct tm tm {};
     localtime_r(&t, &tm);
     if (tm.tm_year < 80) return (1 << 5 | 1) << 16;  // 1980-01-01, the earliest DOS date
-    uint32_t date = static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    uint32_t date =
+        static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
     uint32_t time = static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
     return static_cast<int32_t>((date << 16) | time);
 }
 
 int64_t UnixTimeOfDos(int32_t dos) {
     uint32_t u = static_cast<uint32_t>(dos);
-    struct tm tm{};
+    struct tm tm {};
     tm.tm_year = static_cast<int>((u >> 25) & 0x7F) + 80;
     tm.tm_mon = static_cast<int>((u >> 21) & 0x0F) - 1;
     tm.tm_mday = static_cast<int>((u >> 16) & 0x1F);
@@ -189,15 +194,18 @@ void TVrFileCollection::Open(const std::string& file, bool keep_folder) {
     // first byte) carries its archive in the trailer form, whatever its name.
     bool trailer = trailer_ext || (Tail2(*src) == "zv" && Head2(*src) != "vf");
     if (trailer) {
-        if (size < 6 || Tail2(*src) != "zv") throw FormatError(file + ": no archive at the end of the file");
+        if (size < 6 || Tail2(*src) != "zv")
+            throw FormatError(file + ": no archive at the end of the file");
         src->SetPosition(size - 6);
         char b[4];
         src->ReadBuffer(b, 4);
-        int64_t start = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(b[0])) |
-                                             static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
-                                             static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
-                                             static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24);
-        if (start < 0 || start > size - 6) throw FormatError(file + ": archive trailer points outside the file");
+        int64_t start =
+            static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(b[0])) |
+                                 static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
+                                 static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
+                                 static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24);
+        if (start < 0 || start > size - 6)
+            throw FormatError(file + ": archive trailer points outside the file");
         src->SetPosition(start);
         ReadDirectory(*src, size, file);
     } else {
@@ -209,7 +217,8 @@ void TVrFileCollection::Open(const std::string& file, bool keep_folder) {
         if (!side_name.empty()) {
             // The directory lives in the side file; the data stays in the main file.
             TTpBigFileStream side_file(side_name, fmOpenRead | fmShareDenyWrite);
-            if (side_file.GetSize() > kMaxSideFile) throw FormatError(side_name + ": directory file too large");
+            if (side_file.GetSize() > kMaxSideFile)
+                throw FormatError(side_name + ": directory file too large");
             TTpBigMemoryStream dir;
             side_file.CopyTo(dir.Memory(), side_file.GetSize());
             dir.SetPosition(0);
@@ -236,14 +245,16 @@ void TVrFileCollection::OpenResource(const std::string& module, const std::strin
     source_ = std::move(src);
 }
 
-void TVrFileCollection::ReadFrom(std::unique_ptr<TTpBigStream> source, const std::string& source_name) {
+void TVrFileCollection::ReadFrom(std::unique_ptr<TTpBigStream> source,
+                                 const std::string& source_name) {
     Close();
     file_name_ = source_name;
     ReadDirectory(*source, source->GetSize(), source_name);
     source_ = std::move(source);
 }
 
-void TVrFileCollection::ReadDirectory(TTpBigStream& dir, int64_t data_size, const std::string& source_name) {
+void TVrFileCollection::ReadDirectory(TTpBigStream& dir, int64_t data_size,
+                                      const std::string& source_name) {
     // 1. Signature and version; without "vf" the two bytes belong to the count.
     int64_t base = dir.GetPosition();
     char sig[2] = {0, 0};
@@ -264,7 +275,8 @@ void TVrFileCollection::ReadDirectory(TTpBigStream& dir, int64_t data_size, cons
                 in.Fail("unsupported version " + std::to_string(version));
         }
         int32_t n = in.I32("entry count");
-        if (n < 0 || n > in.Left() / 4) in.Fail("entry count " + std::to_string(n) + " does not fit the file");
+        if (n < 0 || n > in.Left() / 4)
+            in.Fail("entry count " + std::to_string(n) + " does not fit the file");
 
         // 2. Names, unscrambled with one generator over all of them.
         TTpRandom names_key;
@@ -274,7 +286,8 @@ void TVrFileCollection::ReadDirectory(TTpBigStream& dir, int64_t data_size, cons
             if (len < 0 || len > kMaxNameLength) in.Fail("bad name length " + std::to_string(len));
             std::string name = in.Bytes(len, "name");
             if (version > 99)
-                for (char& c : name) c = static_cast<char>(static_cast<uint8_t>(c) ^ (names_key.Next() & 0xFF));
+                for (char& c : name)
+                    c = static_cast<char>(static_cast<uint8_t>(c) ^ (names_key.Next() & 0xFF));
             names.push_back(std::move(name));
         }
 
@@ -282,7 +295,8 @@ void TVrFileCollection::ReadDirectory(TTpBigStream& dir, int64_t data_size, cons
         bool wide = version > 100;
         in.Need((static_cast<int64_t>(n) + 1) * (wide ? 8 : 4), "offset table");
         offsets.resize(static_cast<size_t>(n) + 1);
-        for (auto& o : offsets) o = wide ? in.I64("offset") : static_cast<uint32_t>(in.I32("offset"));
+        for (auto& o : offsets)
+            o = wide ? in.I64("offset") : static_cast<uint32_t>(in.I32("offset"));
         if (wide) {
             Scramble(offsets);
         } else if (version > 99) {
@@ -328,16 +342,77 @@ void TVrFileCollection::ReadDirectory(TTpBigStream& dir, int64_t data_size, cons
     data_end_ = offsets.back() + base;
 }
 
+std::string TVrFileCollection::EntryLabel(const TVrFile& entry) const {
+    return file_name_ + ": entry " + SjisToUtf8(entry.Name());
+}
+
+void TVrFileCollection::CheckSum(const TVrFile& entry, uint32_t found) {
+    if (found != entry.checksum && on_checksum_mismatch) on_checksum_mismatch(entry, found);
+}
+
 std::string TVrFileCollection::ReadEntry(const TVrFile& entry) {
     if (entry.data) return entry.data->Bytes();
     if (!source_) throw Error(NoFileMessage(entry.Name()));
-    if (entry.size == 0) return {};
-    std::string bytes(static_cast<size_t>(entry.size), '\0');
-    source_->SetPosition(entry.offset);
-    if (source_->Read(bytes.data(), entry.size) != entry.size)
-        throw FormatError(file_name_ + ": entry " + SjisToUtf8(entry.Name()) + " is cut short");
-    if (entry.stored) return bytes;
-    return InflateBytes(bytes, InflateLimit(bytes.size()), file_name_ + ": " + SjisToUtf8(entry.Name()));
+    if (entry.size <= 0) return {};  // nothing is read, nothing inflated
+    if (entry.size > static_cast<int64_t>(kInflateCap) && !entry.stored)
+        throw FormatError(EntryLabel(entry) + " is larger than a compressed entry can be");
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(entry.size, 0)), '\0');
+    if (entry.size > 0) {
+        source_->SetPosition(entry.offset);
+        if (source_->Read(bytes.data(), entry.size) != entry.size)
+            throw FormatError(EntryLabel(entry) + " is cut short");
+    }
+    const bool check = HasChecksum(entry);
+    if (entry.stored) {
+        if (check) CheckSum(entry, Crc32(bytes));
+        return bytes;
+    }
+    if (check && !entry.raw_checksum) CheckSum(entry, Crc32(bytes));
+    std::string plain = InflateBytes(bytes, InflateLimit(bytes.size()),
+                                     file_name_ + ": " + SjisToUtf8(entry.Name()));
+    if (check && entry.raw_checksum) CheckSum(entry, Crc32(plain));
+    return plain;
+}
+
+bool TVrFileCollection::StreamEntry(const TVrFile& entry, const EntrySink& sink,
+                                    uint32_t* found_crc) {
+    constexpr int64_t kPiece = int64_t{1} << 20;
+    if (entry.data) {
+        const std::string& b = entry.data->Bytes();
+        for (size_t at = 0; at < b.size(); at += static_cast<size_t>(kPiece))
+            sink(b.data() + at, std::min(b.size() - at, static_cast<size_t>(kPiece)));
+        return true;
+    }
+    if (!source_) throw Error(NoFileMessage(entry.Name()));
+    if (entry.size <= 0) return true;  // an empty entry, as reading gives it
+    uint32_t stored_crc = 0, plain_crc = 0;
+    std::optional<StreamInflater> inflater;
+    if (!entry.stored)
+        inflater.emplace(InflateLimit(static_cast<size_t>(std::max<int64_t>(entry.size, 0))),
+                         file_name_ + ": " + SjisToUtf8(entry.Name()));
+    auto plain = [&](const char* d, size_t n) {
+        plain_crc = Crc32(std::string_view(d, n), plain_crc);
+        sink(d, n);
+    };
+    std::string piece(static_cast<size_t>(std::min(std::max<int64_t>(entry.size, 0), kPiece)),
+                      '\0');
+    for (int64_t done = 0; done < entry.size;) {
+        const int64_t n = std::min(entry.size - done, kPiece);
+        source_->SetPosition(entry.offset + done);
+        if (source_->Read(piece.data(), n) != n)
+            throw FormatError(EntryLabel(entry) + " is cut short");
+        stored_crc = Crc32(std::string_view(piece.data(), static_cast<size_t>(n)), stored_crc);
+        if (inflater)
+            inflater->Feed(piece.data(), static_cast<size_t>(n), plain);
+        else
+            sink(piece.data(), static_cast<size_t>(n));
+        done += n;
+    }
+    if (inflater) inflater->Finish();
+    if (!HasChecksum(entry)) return true;
+    const uint32_t found = !entry.stored && entry.raw_checksum ? plain_crc : stored_crc;
+    if (found_crc) *found_crc = found;
+    return found == entry.checksum;
 }
 
 void TVrFileCollection::ExtractEntry(const TVrFile& entry, TStream& target) {
@@ -345,9 +420,13 @@ void TVrFileCollection::ExtractEntry(const TVrFile& entry, TStream& target) {
         mem->Clear();
         mem->Bytes() = ReadEntry(entry);
     } else {
-        std::string bytes = ReadEntry(entry);
         target.SetPosition(0);
-        target.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        uint32_t found = 0;
+        if (!StreamEntry(
+                entry,
+                [&](const char* d, size_t n) { target.WriteBuffer(d, static_cast<int64_t>(n)); },
+                &found))
+            CheckSum(entry, found);
     }
     target.SetPosition(0);
 }
@@ -365,7 +444,9 @@ TVrFile& TVrFileCollection::AddInMemory(std::string name) {
     return Add(std::move(e), std::move(name));
 }
 
-TVrFile& TVrFileCollection::AddEntry(std::string name) { return Add(std::make_unique<TVrFile>(), std::move(name)); }
+TVrFile& TVrFileCollection::AddEntry(std::string name) {
+    return Add(std::make_unique<TVrFile>(), std::move(name));
+}
 
 void TVrFileCollection::Delete(std::string_view name) {
     int i = IndexOf(name);
@@ -376,7 +457,8 @@ void TVrFileCollection::RootNames(std::vector<std::string>& list) const {
     for (int i = 0; i < Count(); ++i) {
         const std::string& n = (*this)[i].Name();
         if (!GameFolderOf(n).empty()) continue;
-        bool dup = std::any_of(list.begin(), list.end(), [&](const std::string& x) { return sjis::SameText(x, n); });
+        bool dup = std::any_of(list.begin(), list.end(),
+                               [&](const std::string& x) { return sjis::SameText(x, n); });
         if (!dup) list.push_back(n);
     }
 }
@@ -387,13 +469,29 @@ std::unique_ptr<TRangeStream> TVrFileCollection::OpenRange(std::string_view name
     if (e->data) return std::make_unique<TRangeStream>(*e->data, e->data->Size(), 0, true);
     if (!source_) return nullptr;
     if (!res_module_.empty())
-        return std::make_unique<TResourceRangeStream>(res_module_, res_name_, e->size, e->offset, res_type_, true);
+        return std::make_unique<TResourceRangeStream>(res_module_, res_name_, e->size, e->offset,
+                                                      res_type_, true);
     return std::make_unique<TFileRangeStream>(file_name_, e->size, e->offset, true);
 }
 
+uint32_t TVrFileCollection::CopyStored(TTpBigStream& from, int64_t size, TTpBigStream& out,
+                                       const std::string& what) {
+    constexpr int64_t kPiece = int64_t{1} << 20;
+    std::string piece(static_cast<size_t>(std::min(size, kPiece)), '\0');
+    uint32_t crc = 0;
+    for (int64_t done = 0; done < size;) {
+        const int64_t n = std::min(size - done, kPiece);
+        if (from.Read(piece.data(), n) != n) throw Error(what + " is cut short");
+        crc = Crc32(std::string_view(piece.data(), static_cast<size_t>(n)), crc);
+        WriteAll(out, piece.data(), n);
+        done += n;
+    }
+    return crc;
+}
+
 void TVrFileCollection::WriteEntry(TVrFile& entry, TTpBigStream& out, int64_t) {
-    std::string bytes;      // what goes into the archive
-    std::string unpacked;   // the entry's plain contents
+    std::string bytes;     // what goes into the archive
+    std::string unpacked;  // the entry's plain contents
     uint8_t stored = 1;
     if (entry.data) {
         unpacked = entry.data->Bytes();
@@ -404,22 +502,38 @@ void TVrFileCollection::WriteEntry(TVrFile& entry, TTpBigStream& out, int64_t) {
             stored = 0;
         }
     } else if (auto path = FindFileUnder(folder_, entry.Name())) {
-        unpacked = ReadWholeFile(*path);
-        struct stat st{};
+        TTpBigFileStream file(*path, fmOpenRead | fmShareDenyWrite);
+        const int64_t size = file.GetSize();
+        struct stat st {};
         if (::stat(path->c_str(), &st) == 0) entry.timestamp = DosDateTime(st.st_mtime);
-        int64_t size = static_cast<int64_t>(unpacked.size());
-        bool layered = IsLayeredImageFile(entry.Name(), unpacked);
-        if (layered || (!IsMediaName(entry.Name()) && size < kDeflateBelow)) {
-            std::string packed = DeflateBytes(unpacked, kDeflateLevel);
-            // Not worth it when it saves less than a tenth.
-            if (static_cast<int64_t>(packed.size()) * 10 > size * 9) {
-                bytes = unpacked;
-            } else {
-                bytes = std::move(packed);
-                stored = 0;
-            }
+        // Only what the reader can inflate again is deflated; the rest is
+        // copied piece by piece, never held whole.
+        bool deflate = false;
+        if (size <= static_cast<int64_t>(kInflateCap)) {
+            char head[16] = {};
+            file.Read(head, std::min<int64_t>(size, sizeof head));
+            file.SetPosition(0);
+            bool layered = IsLayeredImageFile(
+                entry.Name(), std::string_view(head, std::min<int64_t>(size, sizeof head)));
+            deflate = layered || (!IsMediaName(entry.Name()) && size < kDeflateBelow);
+        }
+        if (!deflate) {
+            entry.stored = 1;
+            entry.checksum = CopyStored(file, size, out, *path);
+            entry.size = size;
+            return;
+        }
+        unpacked.resize(static_cast<size_t>(size));
+        if (size > 0 && file.Read(unpacked.data(), size) != size)
+            throw Error(*path + " is cut short");
+        std::string packed = DeflateBytes(unpacked, kDeflateLevel);
+        // Not worth it when it saves less than a tenth.
+        if (static_cast<int64_t>(packed.size()) * 10 > size * 9) {
+            bytes = std::move(unpacked);
+            unpacked = bytes;
         } else {
-            bytes = unpacked;
+            bytes = std::move(packed);
+            stored = 0;
         }
     } else if (source_ && copy_stored_entries) {
         bytes.resize(static_cast<size_t>(entry.size));
@@ -429,6 +543,13 @@ void TVrFileCollection::WriteEntry(TVrFile& entry, TTpBigStream& out, int64_t) {
         WriteAll(out, bytes);
         return;  // stored flag, checksum and timestamp stay as they were
     } else if (source_) {
+        entry.raw_checksum = 0;  // the checksum below covers the bytes written
+        if (entry.stored && entry.size > kStoreAbove) {
+            // A large stored entry goes across as it is, piece by piece.
+            source_->SetPosition(entry.offset);
+            entry.checksum = CopyStored(*source_, entry.size, out, EntryLabel(entry));
+            return;
+        }
         unpacked = ReadEntry(entry);
         if (static_cast<int64_t>(unpacked.size()) > kStoreAbove) {
             bytes = unpacked;
@@ -436,7 +557,6 @@ void TVrFileCollection::WriteEntry(TVrFile& entry, TTpBigStream& out, int64_t) {
             bytes = DeflateBytes(unpacked, kDeflateLevel);
             stored = 0;
         }
-        entry.raw_checksum = 0;  // the checksum below covers the bytes written
     } else {
         throw Error("no data for the entry");
     }
@@ -461,7 +581,8 @@ bool TVrFileCollection::SaveTo(TTpBigStream& out) {
     for (int i = 0; i < n; ++i) {
         std::string name = (*this)[i].Name();
         put32(head, static_cast<uint32_t>(name.size()));
-        for (char& c : name) c = static_cast<char>(static_cast<uint8_t>(c) ^ (names_key.Next() & 0xFF));
+        for (char& c : name)
+            c = static_cast<char>(static_cast<uint8_t>(c) ^ (names_key.Next() & 0xFF));
         head += name;
     }
     WriteAll(out, head);
@@ -488,7 +609,8 @@ bool TVrFileCollection::SaveTo(TTpBigStream& out) {
     std::string tables;
     tables.reserve(table_size);
     for (int64_t o : offsets)
-        for (int i = 0; i < 8; ++i) tables.push_back(static_cast<char>(static_cast<uint64_t>(o) >> (8 * i)));
+        for (int i = 0; i < 8; ++i)
+            tables.push_back(static_cast<char>(static_cast<uint64_t>(o) >> (8 * i)));
     for (int i = 0; i < n; ++i) tables.push_back(static_cast<char>((*this)[i].stored));
     for (int i = 0; i < n; ++i) put32(tables, static_cast<uint32_t>((*this)[i].timestamp));
     for (int i = 0; i < n; ++i) put32(tables, (*this)[i].checksum);
@@ -509,7 +631,8 @@ TVrLockData* TVrLockList::Find(std::string_view name) {
 
 TVrLockData& TVrLockList::Add(std::string name) {
     auto used = [&](int32_t id) {
-        return std::any_of(items_.begin(), items_.end(), [&](const auto& d) { return d->id == id; });
+        return std::any_of(items_.begin(), items_.end(),
+                           [&](const auto& d) { return d->id == id; });
     };
     while (used(next_id_)) ++next_id_;
     auto d = std::make_unique<TVrLockData>();
@@ -545,10 +668,27 @@ void TVrFileManager::SetLooseDirectory(const std::string& dir) {
     if (on_archive_added) on_archive_added(nullptr);
 }
 
+void TVrFileManager::Watch(TVrFileCollection& archive) {
+    archive.on_checksum_mismatch = [this, &archive](const TVrFile& entry, uint32_t found) {
+        std::string key = archive.FileName() + "\n" + entry.Name();
+        if (std::find(mismatches_told_.begin(), mismatches_told_.end(), key) !=
+            mismatches_told_.end())
+            return;
+        mismatches_told_.push_back(key);
+        if (!on_checksum_mismatch) return;
+        char crcs[64];
+        std::snprintf(crcs, sizeof crcs, "CRC-32 %08x, the directory says %08x", found,
+                      entry.checksum);
+        on_checksum_mismatch(archive.FileName() + ": entry " + SjisToUtf8(entry.Name()) +
+                             ": data damaged (" + crcs + "); used as it is");
+    };
+}
+
 int TVrFileManager::AddArchive(const std::string& file) {
     for (const auto& a : archives_)
         if (sjis::SameText(a->FileName(), file)) return -1;
     auto a = std::make_unique<TVrFileCollection>();
+    Watch(*a);
     a->Open(file);
     archives_.push_back(std::move(a));
     if (on_archive_added) on_archive_added(archives_.back().get());
@@ -558,6 +698,7 @@ int TVrFileManager::AddArchive(const std::string& file) {
 int TVrFileManager::AddResourceArchive(const std::string& module, const std::string& res_name,
                                        const std::string& res_type) {
     auto a = std::make_unique<TVrFileCollection>();
+    Watch(*a);
     a->OpenResource(module, res_name, res_type);
     archives_.push_back(std::move(a));
     if (on_archive_added) on_archive_added(archives_.back().get());
@@ -595,8 +736,10 @@ std::vector<std::string> TVrFileManager::CdRoots() {
         // Mount points escape blanks and the like as octal: "\040".
         std::string path;
         for (size_t i = 0; i < dir.size(); ++i) {
-            if (dir[i] == '\\' && i + 3 < dir.size() + 0 && std::isdigit(static_cast<unsigned char>(dir[i + 1]))) {
-                path.push_back(static_cast<char>(std::strtol(dir.substr(i + 1, 3).c_str(), nullptr, 8)));
+            if (dir[i] == '\\' && i + 3 < dir.size() + 0 &&
+                std::isdigit(static_cast<unsigned char>(dir[i + 1]))) {
+                path.push_back(
+                    static_cast<char>(std::strtol(dir.substr(i + 1, 3).c_str(), nullptr, 8)));
                 i += 3;
             } else {
                 path.push_back(dir[i]);
@@ -607,7 +750,9 @@ std::vector<std::string> TVrFileManager::CdRoots() {
     return roots;
 }
 
-void TVrFileManager::AddCdRoot(const std::string& dir) { extra_cd_roots_.push_back(WithSlash(dir)); }
+void TVrFileManager::AddCdRoot(const std::string& dir) {
+    extra_cd_roots_.push_back(WithSlash(dir));
+}
 
 TVrFile* TVrFileManager::FindEntry(std::string_view name) {
     for (const auto& a : archives_)
@@ -713,9 +858,11 @@ void TVrFileManager::DeleteQueuedFiles() {
 
 void TVrFileManager::FileList(std::string_view folder, std::vector<std::string>& list) {
     std::string want(folder);
-    while (!want.empty() && want.back() == '\\' && GameFolderOf(want + "x") != want) want.pop_back();
+    while (!want.empty() && want.back() == '\\' && GameFolderOf(want + "x") != want)
+        want.pop_back();
     auto add = [&](const std::string& n) {
-        bool dup = std::any_of(list.begin(), list.end(), [&](const std::string& x) { return sjis::SameText(x, n); });
+        bool dup = std::any_of(list.begin(), list.end(),
+                               [&](const std::string& x) { return sjis::SameText(x, n); });
         if (!dup) list.push_back(n);
     };
     for (const auto& a : archives_)

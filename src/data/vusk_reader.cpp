@@ -70,7 +70,15 @@ void TVuskFrameList::LoadFromStream(TStream& stream, const std::string& name,
 class VuskReader {
   public:
     VuskReader(TVuskFrameList& list, ByteReader& r, const VuskLoadOptions& options)
-        : list_(list), r_(r), options_(options) {}
+        : list_(list), r_(r), options_(options) {
+        // Each plane makes at most kFillRatio bytes a byte, and a frame holds
+        // no more than its layers: the pictures of a file of N bytes never
+        // need more than twice that, plus the allowance that lets a few
+        // bytes of flat frames or of blocks copied from earlier frames
+        // make a small animation.
+        const uint64_t n = r.Remaining();
+        budget_ = n > (UINT64_MAX / 4) / kFillRatio ? UINT64_MAX : 2 * kFillRatio * n + kPictureAllowance;
+    }
 
     void Read() {
         list_.frames_.clear();
@@ -148,6 +156,7 @@ class VuskReader {
         if (w < 0 || h < 0) r_.Fail("negative frame size");
         if (w > 0 && h > 0) CheckPictureSize(w, h, r_.Source());
         const size_t layers = r_.Count(layer_count, 25, "layer count");
+        Reserve(w, h, bits, layers);
         f.picture.SetSize(w, h, bits);
         if (bits <= 8)
             for (int i = 0; i < (1 << bits); ++i) f.picture.Palette()[size_t(i)] = r_.U32();
@@ -169,6 +178,33 @@ class VuskReader {
                 ConvertFrameTo24(f, options_.keep_layer_palettes);
         }
         list_.frames_.push_back(std::move(frame));
+    }
+
+    // Counts a frame's pictures (the frame and each layer's colour plane)
+    // against the budget before any is allocated; alpha planes are counted
+    // as they are met.
+    void Reserve(int32_t w, int32_t h, int bits, size_t layers) {
+        if (w <= 0 || h <= 0) return;
+        uint64_t picture = 0;
+        try {
+            picture = CheckedSurfaceBytes(w, h, bits);
+        } catch (const Error&) {
+            r_.Fail("frame size " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(bits) +
+                    " bits is beyond the largest picture");
+        }
+        held_ += picture * (1 + layers);
+        CheckBudget();
+    }
+
+    void ReserveAlpha(const TDIBSurface& frame_picture) {
+        held_ += uint64_t(frame_picture.Width()) * uint64_t(frame_picture.Height());
+        CheckBudget();
+    }
+
+    void CheckBudget() const {
+        if (held_ <= budget_) return;
+        r_.Fail(std::to_string(r_.Size()) + " bytes of picture data cannot fill " + std::to_string(held_ >> 20) +
+                " MiB of frames and layers (at most " + std::to_string(budget_ >> 20) + " MiB); the file is damaged");
     }
 
     RegionList ReadRegions() {
@@ -206,6 +242,7 @@ class VuskReader {
             if (alpha_size > 0) {
                 const uint8_t* a = r_.Here();
                 r_.Skip(alpha_size);
+                ReserveAlpha(f.picture);
                 l.alpha.emplace();
                 l.alpha->SetSizeForOverwrite(f.picture.Width(), f.picture.Height(), 8);
                 DecodePlane(a, alpha_size, true, frame_index, *l.alpha);
@@ -282,6 +319,8 @@ class VuskReader {
         const uint8_t* p = data;
         size_t n = size;
         if (kind != kVuskRaw) {
+            // No more than the data can inflate to, whatever the plane may hold.
+            limit = std::min<uint64_t>(limit, uint64_t(size) * kFillRatio + 1024);
             inflated = std::make_unique_for_overwrite<uint8_t[]>(size_t(limit));
             n = InflateInto(data, size, inflated.get(), size_t(limit));
             p = inflated.get();
@@ -400,6 +439,8 @@ class VuskReader {
     ByteReader& r_;
     const VuskLoadOptions& options_;
     int32_t frame_count_ = 0;
+    uint64_t budget_ = 0;  // bytes of pictures the file's data may make
+    uint64_t held_ = 0;
 };
 
 void TVuskFrameList::LoadFromBytes(const void* data, size_t size, const std::string& name,

@@ -8,6 +8,7 @@
 
 #include "core/byte_reader.hpp"
 #include "core/error.hpp"
+#include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
 #include "data/vuskframes.hpp"
 
@@ -163,20 +164,7 @@ void TVuskFrameList::SaveToStream(TStream& stream, const VuskSaveOptions& option
 }
 
 void TVuskFrameList::SaveToFile(const std::string& path, const VuskSaveOptions& options) const {
-    const std::string bytes = SaveToBytes(options);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw Error(path + ": cannot write the layered image");
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw Error(path + ": cannot replace the layered image");
-    }
+    WriteFileAtomically(path, SaveToBytes(options));
 }
 
 }  // namespace mivo

@@ -105,6 +105,11 @@ TPage* TCallMan::GetPage(std::string_view name) {
         host_.Terminate();
         throw ShownError(e.what());
     }
+    // A page newer than this player runs as an empty page; the trace says why.
+    if (p->version > TPage::kMaxVersion)
+        host_.Trace(SjisToUtf8(name) + ": page version " + std::to_string(p->version) +
+                    " is newer than " + std::to_string(TPage::kMaxVersion) +
+                    ", the newest this player reads; it runs as an empty page");
     pages_.push_front(std::move(p));
     // Keep the most recently used pages, never the one running. A page that
     // goes takes its own variable ("\001" and its name) with it.

@@ -60,7 +60,8 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
     try {
         bytes = ctx_.files.ReadAll("mivo.zpb");
     } catch (const Error& e) {
-        throw Error(std::string(e.what()));
+        if (ctx_.files.Exists("mivo.zpb")) throw;  // there, but damaged: its own message
+        throw Error(std::string(e.what()) + "\n" + WhereSearched());
     }
     if (bytes.empty()) throw Error("プロジェクトがありません");
 
@@ -83,8 +84,12 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
             case 4: p->SetStr(d.str_value); break;
             default: break;
         }
-        auto& item = ctx_.vars.VarNew(d.name, d.kind, script::VarScope::Status, p.get());
-        item.Status = 1;
+        try {
+            auto& item = ctx_.vars.VarNew(d.name, d.kind, script::VarScope::Status, p.get());
+            item.Status = 1;
+        } catch (const Error& e) {
+            throw Error(std::string("mivo.zpb: ") + e.what());
+        }
     }
 
     // 7. Loaded.
@@ -104,7 +109,9 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
     ctx_.vars.SetHost(this);
     if (!ctx_.files.Exists(setting_.start_page)) {
         ctx_.state.terminate = true;
-        throw Error("スタートページがありません");
+        throw Error("スタートページがありません (mivo.zpb names " +
+                    SjisToUtf8(setting_.start_page) +
+                    " as its start page; no such page is in the game's data)");
     }
     callman_->Start(setting_.start_page);
 }
@@ -140,13 +147,32 @@ void TProject::Shutdown() {
 
 bool TProject::Step() { return callman_ ? callman_->Step() : true; }
 
+std::string TProject::WhereSearched() {
+    std::string out = "no game found: its project file mivo.zpb is in none of";
+    if (!ctx_.files.LooseDirectory().empty()) out += " the folder " + ctx_.files.LooseDirectory();
+    int archives = 0;
+    for (int i = 0; i < ctx_.files.ArchiveCount(); ++i) {
+        const std::string& file = ctx_.files.Archive(i).FileName();
+        if (file.empty()) continue;  // the in-memory archive of restored files
+        out += (archives++ ? ", " : "; the archive ") + file;
+    }
+    if (archives == 0) out += "; no game.dat or program with an archive was found there";
+    return out;
+}
+
 bool TProject::LocateData() {
     // 1. install.dat beside the program makes its folder the loose-file folder.
     std::string install = (std::filesystem::path(ctx_.program_dir) / "install.dat").string();
     if (IsRegularFile(install) && ctx_.files.LooseDirectory().empty()) ctx_.files.SetLooseDirectory(ctx_.program_dir);
     // 2. Without an installation record the game cannot be found.
     if (!ctx_.files.Exists("install.dat")) {
-        Ask(Utf8ToSjis("インストールし直してください"), Utf8ToSjis("情報"), MsgButtons::Ok, MsgIcon::Information, MsgResult::Ok);
+        // Started without a game folder, the player looks for an installed
+        // game here; say what it needs and how to play a folder instead.
+        Ask(Utf8ToSjis(
+                "インストールし直してください\n(no install.dat in " + ctx_.program_dir +
+                ": without a game folder the player runs the game installed here. To play the game "
+                "in a folder, name it: mivoplayer FOLDER)"),
+            Utf8ToSjis("情報"), MsgButtons::Ok, MsgIcon::Information, MsgResult::Ok);
         return false;
     }
     // 3. What it says.

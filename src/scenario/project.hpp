@@ -145,6 +145,8 @@ public:
     bool ReadGameFile(std::string_view name, std::string& bytes) override;
 
 private:
+    // Where the project file was looked for, for the message of a missing one.
+    std::string WhereSearched();
     bool LocateData();
     bool DiskChange(int32_t disk);
     // Adds the game.dat of each mounted disc whose install.dat is wanted.

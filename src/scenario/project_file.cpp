@@ -33,7 +33,10 @@ TProjectSetting TProjectSetting::Parse(std::string_view bytes, const std::string
     ByteReader r(bytes.data(), bytes.size(), source);
     TProjectSetting p;
     p.version = r.I32();
-    if (p.version > kMaxVersion) throw Error("このバージョンには対応していません");
+    if (p.version > kMaxVersion)
+        throw Error("このバージョンには対応していません (" + source + ": project version " +
+                    std::to_string(p.version) + "; this player reads versions up to " +
+                    std::to_string(kMaxVersion) + ")");
     if (p.version < 0) r.Fail("negative version");
     p.name = r.Str();
     p.screen_width = r.I32();

@@ -1,6 +1,8 @@
 #include "script/build_parser.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "core/error.hpp"
@@ -16,12 +18,28 @@ namespace mivo::script {
 
 namespace {
 
-[[noreturn]] void SyntaxError() { throw Error("構文エラー"); }
+[[noreturn]] void SyntaxError() {
+    throw Error("構文エラー");
+}
 
 bool IsOpChar(char c) {
     switch (c) {
-        case '+': case '-': case '*': case '/': case '%': case '|': case '&': case '^':
-        case '=': case '[': case ']': case '(': case ')': case ',': case '<': case '>':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '|':
+        case '&':
+        case '^':
+        case '=':
+        case '[':
+        case ']':
+        case '(':
+        case ')':
+        case ',':
+        case '<':
+        case '>':
             return true;
         default:
             return false;
@@ -30,7 +48,9 @@ bool IsOpChar(char c) {
 bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-bool BeginsWithOp(const std::string& token) { return !token.empty() && IsOpChar(token[0]); }
+bool BeginsWithOp(const std::string& token) {
+    return !token.empty() && IsOpChar(token[0]);
+}
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -56,7 +76,9 @@ struct Chars {
     // A single-byte character equal to c.
     bool Is(int k, char c) const { return Len(k) == 1 && text[start[static_cast<size_t>(k)]] == c; }
     bool IsOp(int k) const { return Len(k) == 1 && IsOpChar(text[start[static_cast<size_t>(k)]]); }
-    bool IsWord(int k) const { return Len(k) == 1 && IsWordChar(text[start[static_cast<size_t>(k)]]); }
+    bool IsWord(int k) const {
+        return Len(k) == 1 && IsWordChar(text[start[static_cast<size_t>(k)]]);
+    }
     int Count() const { return static_cast<int>(start.size()); }
     // The nearest character before k that is not a space, or -1.
     int PrevNonSpace(int k) const {
@@ -84,6 +106,64 @@ std::vector<std::pair<int, int>> Pairs(const Chars& c, char open, char close) {
     // Ordered by the position of the opening character.
     std::sort(pairs.begin(), pairs.end());
     return pairs;
+}
+
+// One right-to-left pass over the bracket pairs of a text, in the order of
+// their opening characters from the last to the first (innermost and
+// rightmost first). `on_pair` sees each opening character (by character
+// number) and the pair's inside as it stands, its own pairs already
+// replaced; it answers the replacement and the character where the replaced
+// part begins (at or before the opening one), or nothing to keep the pair.
+// Every character is copied a bounded number of times, so the pass is
+// linear in the text.
+struct PairReplacement {
+    int begin;
+    std::string with;
+};
+using PairHandler = std::function<std::optional<PairReplacement>(
+    int open, const std::string& inside, const std::vector<std::string>& right)>;
+
+std::string ReplacePairs(const std::string& text, char open, char close,
+                         const PairHandler& on_pair) {
+    Chars c(text);
+    Pairs(c, open, close);  // an unbalanced text fails before anything is done
+    // Pieces of the text from its end backwards; `closes` holds the piece
+    // index of each close character not yet matched.
+    std::vector<std::string> pieces;
+    std::vector<size_t> closes;
+    for (int k = c.Count() - 1; k >= 0; --k) {
+        const std::string ch = text.substr(c.start[static_cast<size_t>(k)], c.Len(k));
+        if (c.Is(k, close)) {
+            closes.push_back(pieces.size());
+            pieces.push_back(ch);
+            continue;
+        }
+        if (!c.Is(k, open)) {
+            pieces.push_back(ch);
+            continue;
+        }
+        const size_t at = closes.back();
+        closes.pop_back();
+        std::string inside;
+        for (size_t i = pieces.size(); i > at + 1; --i) inside += pieces[i - 1];
+        // What lies right of the pair (nearest last), for handlers that look there.
+        pieces.resize(at + 1);
+        auto r = on_pair(k, inside, pieces);
+        if (!r) {
+            pieces.resize(at);
+            pieces.push_back(std::string(1, close));
+            if (!inside.empty()) pieces.push_back(inside);
+            pieces.push_back(ch);
+            continue;
+        }
+        pieces.resize(at);
+        pieces.push_back(std::move(r->with));
+        k = r->begin;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = pieces.size(); i > 0; --i) out += pieces[i - 1];
+    return out;
 }
 
 // Splits at ',' outside brackets.
@@ -115,15 +195,15 @@ bool ContainsOp(const std::string& text) {
 }
 
 bool IsPlainTemp(const std::string& name) {
-    return name.size() > 4 && name.compare(0, 4, "____") == 0 && name.compare(0, 6, "____d_") != 0 &&
-           name != "____arg";
+    return name.size() > 4 && name.compare(0, 4, "____") == 0 &&
+           name.compare(0, 6, "____d_") != 0 && name != "____arg";
 }
 
 uint8_t OperatorCode(const std::string& op) {
     static const std::unordered_map<std::string, uint8_t> codes = {
-        {"*", ocMul},     {"/", ocDiv},       {"%", ocMod},      {"+", ocPlus},    {"-", ocMinus},
-        {"<<", ocShiftL}, {">>", ocShiftR},   {"==", ocEqual},   {">=", ocEBig},   {"<=", ocESmall},
-        {">", ocBig},     {"<", ocSmall},     {"<>", ocNEqual},  {"++", ocComboStr}, {"&", ocAnd},
+        {"*", ocMul},     {"/", ocDiv},     {"%", ocMod},     {"+", ocPlus},      {"-", ocMinus},
+        {"<<", ocShiftL}, {">>", ocShiftR}, {"==", ocEqual},  {">=", ocEBig},     {"<=", ocESmall},
+        {">", ocBig},     {"<", ocSmall},   {"<>", ocNEqual}, {"++", ocComboStr}, {"&", ocAnd},
         {"^", ocXor},     {"|", ocOr},
     };
     auto it = codes.find(op);
@@ -134,7 +214,8 @@ uint8_t OperatorCode(const std::string& op) {
 const std::vector<std::vector<std::string>>& Precedence() {
     static const std::vector<std::vector<std::string>> groups = {
         {"*", "/", "%"}, {"+", "-"}, {"<<", ">>"}, {"==", ">=", "<=", ">", "<", "<>"},
-        {"++"},          {"&"},      {"^"},        {"|"},                          {"="},
+        {"++"},          {"&"},      {"^"},        {"|"},
+        {"="},
     };
     return groups;
 }
@@ -145,7 +226,8 @@ bool IsDecimalOrDollarHex(const std::string& s) {
     if (i == s.size()) return false;
     for (; i < s.size(); ++i) {
         char ch = s[i];
-        bool ok = (ch >= '0' && ch <= '9') || (s[0] == '$' && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
+        bool ok = (ch >= '0' && ch <= '9') ||
+                  (s[0] == '$' && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
         if (!ok) return false;
     }
     return true;
@@ -180,10 +262,15 @@ void WriteOperandText(TStream& s, const std::string& text) {
 
 }  // namespace
 
-std::string TBuildMivoParser::NewTemp() { return "____" + std::to_string(counter_++); }
-std::string TBuildMivoParser::NewElementTemp() { return "____d_" + std::to_string(counter_++); }
+std::string TBuildMivoParser::NewTemp() {
+    return "____" + std::to_string(counter_++);
+}
+std::string TBuildMivoParser::NewElementTemp() {
+    return "____d_" + std::to_string(counter_++);
+}
 
-void TBuildMivoParser::Emit(uint8_t code, std::string dest, std::vector<std::string> operands, uint8_t function) {
+void TBuildMivoParser::Emit(uint8_t code, std::string dest, std::vector<std::string> operands,
+                            uint8_t function) {
     ops_.push_back({code, std::move(dest), function, std::move(operands)});
 }
 
@@ -202,9 +289,13 @@ void TBuildMivoParser::Build(std::string_view text) {
 
 void TBuildMivoParser::Compile(std::string text) {
     Strings(text);
-    Calls(text);
-    Elements(text);
-    Groups(text);
+    // A text without brackets has no calls, elements or groups to find
+    // ('(' is never the second byte of a character; '[' may be, and then the
+    // pass looks properly).
+    const bool parens = text.find('(') != std::string::npos;
+    if (parens) Calls(text);
+    if (text.find('[') != std::string::npos) Elements(text);
+    if (parens) Groups(text);
     Reduce(text);
 }
 
@@ -271,23 +362,19 @@ std::string TBuildMivoParser::CompileArgument(std::string_view arg) {
 
 // Function calls, innermost and rightmost first.
 void TBuildMivoParser::Calls(std::string& text) {
-    for (;;) {
-        Chars c(text);
-        auto pairs = Pairs(c, '(', ')');
-        const std::pair<int, int>* call = nullptr;
-        int name_begin = 0;
-        for (auto it = pairs.rbegin(); it != pairs.rend() && !call; ++it) {
-            int prev = c.PrevNonSpace(it->first);
-            if (prev < 0 || !c.IsWord(prev)) continue;
-            call = &*it;
-            for (name_begin = prev; name_begin > 0 && c.IsWord(name_begin - 1); --name_begin) {
-            }
-            std::string name = text.substr(c.start[static_cast<size_t>(name_begin)],
-                                           c.start[static_cast<size_t>(prev)] + 1 - c.start[static_cast<size_t>(name_begin)]);
+    Chars c(text);
+    text = ReplacePairs(
+        text, '(', ')',
+        [&](int open, const std::string& inner,
+            const std::vector<std::string>& right) -> std::optional<PairReplacement> {
+            int prev = c.PrevNonSpace(open);
+            if (prev < 0 || !c.IsWord(prev)) return std::nullopt;  // a group
+            int name_begin = prev;
+            while (name_begin > 0 && c.IsWord(name_begin - 1)) --name_begin;
+            size_t from = c.start[static_cast<size_t>(name_begin)];
+            std::string name = text.substr(from, c.start[static_cast<size_t>(prev)] + 1 - from);
             int index = FindSysFunction(name);
             if (index < 0) throw Error("\"" + SjisToUtf8(name) + "\" 関数名がありません");
-            size_t open = c.start[static_cast<size_t>(it->first)], close = c.start[static_cast<size_t>(it->second)];
-            std::string inner = text.substr(open + 1, close - open - 1);
             std::vector<std::string> args;
             if (!Trim(inner).empty()) {
                 for (const std::string& a : SplitList(inner)) args.push_back(CompileArgument(a));
@@ -298,53 +385,54 @@ void TBuildMivoParser::Calls(std::string& text) {
                 throw Error(std::string(info.name) + " 引数の数が不正です");
             std::string temp = NewTemp();
             Emit(ocFunc, temp, std::move(args), static_cast<uint8_t>(index));
-            size_t from = c.start[static_cast<size_t>(name_begin)];
-            text.replace(from, close + 1 - from, temp);
-        }
-        if (!call) return;
-    }
+            // A bracket right after the call (spaces between) now follows a
+            // name, the temporary's: a call of a function of that name.
+            for (size_t i = right.size() - 1; i > 0; --i) {
+                const std::string& p = right[i - 1];
+                if (p == " ") continue;
+                if (p == "(") throw Error("\"" + SjisToUtf8(temp) + "\" 関数名がありません");
+                break;
+            }
+            return PairReplacement{name_begin, temp};
+        });
 }
 
 // Element references a[i, j], innermost and rightmost first.
 void TBuildMivoParser::Elements(std::string& text) {
-    for (;;) {
-        Chars c(text);
-        auto pairs = Pairs(c, '[', ']');
-        if (pairs.empty()) return;
-        auto [open, close] = pairs.back();
-        int prev = c.PrevNonSpace(open);
-        if (prev < 0 || c.IsOp(prev)) SyntaxError();
-        int begin = prev;
-        while (begin > 0 && !c.Is(begin - 1, ' ') && !c.IsOp(begin - 1)) --begin;
-        size_t from = c.start[static_cast<size_t>(begin)];
-        std::string name = text.substr(from, c.start[static_cast<size_t>(prev)] + c.Len(prev) - from);
-        size_t o = c.start[static_cast<size_t>(open)], e = c.start[static_cast<size_t>(close)];
-        std::string inner = text.substr(o + 1, e - o - 1);
-        if (Trim(inner).empty()) throw Error("配列の添え字が不正です");
-        std::vector<std::string> operands{name};
-        for (const std::string& index : SplitList(inner)) operands.push_back(CompileArgument(index));
-        std::string temp = NewElementTemp();
-        Emit(ocDimTo, temp, std::move(operands));
-        text.replace(from, e + 1 - from, temp);
-    }
+    Chars c(text);
+    text = ReplacePairs(text, '[', ']',
+                        [&](int open, const std::string& inner,
+                            const std::vector<std::string>&) -> std::optional<PairReplacement> {
+                            int prev = c.PrevNonSpace(open);
+                            if (prev < 0 || c.IsOp(prev)) SyntaxError();
+                            int begin = prev;
+                            while (begin > 0 && !c.Is(begin - 1, ' ') && !c.IsOp(begin - 1))
+                                --begin;
+                            size_t from = c.start[static_cast<size_t>(begin)];
+                            std::string name = text.substr(
+                                from, c.start[static_cast<size_t>(prev)] + c.Len(prev) - from);
+                            if (Trim(inner).empty()) throw Error("配列の添え字が不正です");
+                            std::vector<std::string> operands{name};
+                            for (const std::string& index : SplitList(inner))
+                                operands.push_back(CompileArgument(index));
+                            std::string temp = NewElementTemp();
+                            Emit(ocDimTo, temp, std::move(operands));
+                            return PairReplacement{begin, temp};
+                        });
 }
 
 // Parentheses that group (not calls).
 void TBuildMivoParser::Groups(std::string& text) {
-    for (;;) {
-        Chars c(text);
-        auto pairs = Pairs(c, '(', ')');
-        const std::pair<int, int>* group = nullptr;
-        for (auto it = pairs.rbegin(); it != pairs.rend() && !group; ++it) {
-            int prev = c.PrevNonSpace(it->first);
-            if (prev < 0 || !c.IsWord(prev)) group = &*it;
-        }
-        if (!group) return;
-        size_t o = c.start[static_cast<size_t>(group->first)], e = c.start[static_cast<size_t>(group->second)];
-        std::string temp = NewTemp();
-        Compile(temp + " = " + text.substr(o + 1, e - o - 1));
-        text.replace(o, e + 1 - o, temp);
-    }
+    Chars c(text);
+    text = ReplacePairs(text, '(', ')',
+                        [&](int open, const std::string& inner,
+                            const std::vector<std::string>&) -> std::optional<PairReplacement> {
+                            int prev = c.PrevNonSpace(open);
+                            if (prev >= 0 && c.IsWord(prev)) return std::nullopt;
+                            std::string temp = NewTemp();
+                            Compile(temp + " = " + inner);
+                            return PairReplacement{open, temp};
+                        });
 }
 
 void TBuildMivoParser::Reduce(const std::string& text) {
@@ -374,20 +462,27 @@ void TBuildMivoParser::Reduce(const std::string& text) {
         return;
     }
 
-    // Signs: a "+" or "-" after an operator.
-    for (int i = static_cast<int>(tokens.size()) - 2; i >= 1; --i) {
-        const std::string& t = tokens[static_cast<size_t>(i)];
-        if ((t != "+" && t != "-") || !BeginsWithOp(tokens[static_cast<size_t>(i - 1)])) continue;
-        auto at = tokens.begin() + i;
-        if (t == "+") {
-            tokens.erase(at);
-            continue;
+    // Signs: a "+" or "-" after an operator, from the right: "+" goes, "-"
+    // becomes 0 minus what follows it. One pass, building the tokens from
+    // their end.
+    {
+        std::vector<std::string> rev;
+        rev.reserve(tokens.size());
+        for (size_t i = tokens.size(); i-- > 0;) {
+            std::string& t = tokens[i];
+            const bool sign =
+                i >= 1 && !rev.empty() && (t == "+" || t == "-") && BeginsWithOp(tokens[i - 1]);
+            if (!sign) {
+                rev.push_back(std::move(t));
+                continue;
+            }
+            if (t == "+") continue;
+            if (BeginsWithOp(rev.back())) SyntaxError();
+            std::string temp = NewTemp();
+            Emit(ocMinus, temp, {"0", rev.back()});
+            rev.back() = std::move(temp);
         }
-        if (BeginsWithOp(*(at + 1))) SyntaxError();
-        std::string temp = NewTemp();
-        Emit(ocMinus, temp, {"0", *(at + 1)});
-        *at = temp;
-        tokens.erase(at + 1);
+        tokens.assign(std::make_move_iterator(rev.rbegin()), std::make_move_iterator(rev.rend()));
     }
 
     // Operators are applied group by group, tightest first, and within a
@@ -442,7 +537,8 @@ void TBuildMivoParser::RemoveCopies() {
         };
         resolve(op.Dest);
         for (std::string& o : op.Operands) resolve(o);
-        if (op.Code == ocTo && op.Operands.size() == 1 && IsPlainTemp(op.Dest) && IsPlainTemp(op.Operands[0])) {
+        if (op.Code == ocTo && op.Operands.size() == 1 && IsPlainTemp(op.Dest) &&
+            IsPlainTemp(op.Operands[0])) {
             alias[op.Dest] = op.Operands[0];
             continue;
         }
@@ -451,6 +547,8 @@ void TBuildMivoParser::RemoveCopies() {
     ops_ = std::move(kept);
 }
 
-void TBuildMivoParser::SaveToStream(TStream& s) const { WriteOperations(s, ops_, WriteOperandText); }
+void TBuildMivoParser::SaveToStream(TStream& s) const {
+    WriteOperations(s, ops_, WriteOperandText);
+}
 
 }  // namespace mivo::script

@@ -16,9 +16,22 @@ namespace mivo::script {
 // ---- temporaries ---------------------------------------------------------
 
 TParamCollectionItem* TTempScope::Find(std::string_view name) const {
-    for (size_t i = 0; i < active_; ++i)
-        if (sjis::SameText(items_[i]->Name(), name)) return items_[i].get();
-    return nullptr;
+    constexpr size_t kSearchInOrder = 32;
+    if (active_ <= kSearchInOrder) {
+        for (size_t i = 0; i < active_; ++i)
+            if (sjis::SameText(items_[i]->Name(), name)) return items_[i].get();
+        return nullptr;
+    }
+    for (; indexed_ < active_; ++indexed_) index_.emplace(sjis::LowerCase(items_[indexed_]->Name()), indexed_);
+    auto it = index_.find(sjis::LowerCase(name));
+    // The first item of the name lies in this run, or none does.
+    return it != index_.end() && it->second < active_ ? items_[it->second].get() : nullptr;
+}
+
+void TTempScope::Renamed(size_t from) {
+    if (indexed_ <= from) return;
+    index_.clear();
+    indexed_ = 0;
 }
 
 TParamCollectionItem& TTempScope::Add(std::string_view name, uint8_t kind) {
@@ -32,6 +45,7 @@ TParamCollectionItem& TTempScope::Add(std::string_view name, uint8_t kind) {
             return old;
         }
         items_.resize(active_);
+        Renamed(active_);
     }
     auto p = MakeParam(kind);
     if (!p) throw Error("不正な変数の型です(" + std::to_string(kind) + ")");
@@ -44,6 +58,7 @@ TParamCollectionItem& TTempScope::Add(std::string_view name, uint8_t kind) {
 
 void TTempScope::Seed(std::string name, std::unique_ptr<TCustomParam> p) {
     items_.resize(active_);
+    Renamed(active_);
     auto item = std::make_unique<TParamCollectionItem>(std::move(p));
     item->SetScratchName(std::move(name));
     items_.push_back(std::move(item));

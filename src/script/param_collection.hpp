@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hash_collection.hpp"
@@ -36,8 +37,16 @@ public:
     void Seed(std::string name, std::unique_ptr<TCustomParam> p);
 
 private:
+    // Items from `from` on have new names: the index forgets them.
+    void Renamed(size_t from);
+
     std::vector<std::unique_ptr<TParamCollectionItem>> items_;
     size_t active_ = 0;  // items_[0, active_) exist in this run
+    // A long evaluation (thousands of temporaries) finds them through an
+    // index of lower-cased names, each to its first item, built as far as
+    // `indexed_` when first needed; short ones are searched in order.
+    mutable std::unordered_map<std::string, size_t> index_;
+    mutable size_t indexed_ = 0;
 };
 
 // Whether a name is an expression temporary ("____" prefix).

@@ -45,6 +45,14 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     files_.on_archive_added = [this](TVrFileCollection* a) {
         RegisterArchivePixelFonts(files_, a, pixel_fonts_, font_files_);
     };
+    // Data whose checksum does not match is used as it is (the game must not
+    // stop on a damaged bit), with one line to say so.
+    files_.on_checksum_mismatch = [this](const std::string& line) {
+        if (Tracing())
+            Trace(line);
+        else
+            std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+    };
     files_.AddEmptyArchive();  // receives files restored from saved games
     DiscoverArchives(files_, options.data, cwd);
     // The world exists before any scenario runs; it gets its size and

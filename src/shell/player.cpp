@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <new>
 
 #include "core/error.hpp"
 #include "data/atomic_file.hpp"
@@ -46,12 +47,19 @@ std::string TimestampedName() {
     return b;
 }
 
+// The words of a start-up failure: never the allocator's own.
+std::string StartupErrorText(const std::exception& e, const PlayerOptions& options) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return "メモリが足りません: not enough memory to start the game in " + DataDirectory(options);
+    return e.what();
+}
+
 // The data folder is taken by another player: say so once and stop.
 bool TakeLock(const PlayerOptions& options, std::unique_ptr<InstanceLock>& lock) {
     const std::string dir = DataDirectory(options);
     lock = std::make_unique<InstanceLock>(dir);
-    if (lock->Held()) return true;
-    std::fprintf(stderr, "mivoplayer: another player is running on %s\n", dir.c_str());
+    if (!lock->Busy()) return true;
+    std::fprintf(stderr, "mivoplayer: another player is running on %s\n", lock->RealPath().c_str());
     return false;
 }
 
@@ -103,7 +111,7 @@ int RunHeadless(const PlayerOptions& options) {
     } catch (const ShownError&) {
         return 1;
     } catch (const std::exception& e) {
-        dialogs.Show(e.what(), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+        dialogs.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
         return 1;
     }
     // Frames at a fixed 16 ms; the input script is replayed before its frames.
@@ -171,7 +179,7 @@ int RunWindowed(const PlayerOptions& options) {
     } catch (const std::exception& e) {
         // Before the window opened the message goes to the console; after,
         // into the window.
-        relay.Show(e.what(), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+        relay.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
         return 1;
     }
 

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive_fixture.hpp"
@@ -77,6 +80,13 @@ TEST(Archive, EmptyEntryGivesAnEmptyStreamAndWindow) {
     EXPECT_EQ(s->Read(buf.data(), 100), 12);
     EXPECT_EQ(buf, "RIFF....WAVE");
     EXPECT_EQ(a.OpenRange("missing"), nullptr);
+    // An entry of no bytes marked as compressed is empty too, however read.
+    TVrFileCollection z;
+    z.Open(dir.Write("zero.dat", fixture::BuildDirectory({{"zero.bin", 0, false, 0}}, 102)));
+    EXPECT_EQ(z.ReadEntry(z[0]), "");
+    size_t pieces = 0;
+    EXPECT_TRUE(z.StreamEntry(z[0], [&](const char*, size_t) { ++pieces; }));
+    EXPECT_EQ(pieces, 0u);
 }
 
 TEST(Archive, TrailerFormAndSideFile) {
@@ -157,6 +167,129 @@ TEST(Archive, CorruptEntryDataIsAnErrorNotACrash) {
     TVrFileCollection a;
     a.Open(dir.Write("game.dat", arc));
     EXPECT_THROW(a.ReadEntry(a[0]), FormatError);
+}
+
+TEST(Archive, ChecksumsAreComparedOnReading) {
+    // Data of every kind with one bit flipped: read all the same, and told.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 23);
+    struct Case {
+        const char* what;
+        bool stored;
+        bool raw;  // the checksum covers the unpacked bytes
+    } cases[] = {{"stored", true, false}, {"deflated", false, false}, {"deflated, raw checksum", false, true}};
+    for (const auto& c : cases) {
+        TVrFileCollection w;
+        TVrFile& e = w.AddInMemory("page.zsb");
+        e.data->Bytes() = c.stored ? std::string(TVrFileCollection::kStoreAbove + 1, 'p') : text;
+        e.raw_checksum = c.raw ? 1 : 0;
+        TTpBigMemoryStream out;
+        w.SaveTo(out);
+        std::string good = out.Memory().Bytes();
+        ScratchDir dir;
+        for (bool flip : {false, true}) {
+            std::string bytes = good;
+            // A stored bit is flipped in the data; a deflated one in the
+            // stream's stored-block-free tail is a damaged stream, so the
+            // checksum of the deflated form is flipped in the directory.
+            if (flip && c.stored) bytes[bytes.size() - 100] ^= 0x08;
+            TVrFileCollection r;
+            r.Open(dir.Write("game.dat", bytes));
+            if (flip && !c.stored) r[0].checksum ^= 0x00010000;
+            std::vector<uint32_t> told;
+            r.on_checksum_mismatch = [&](const TVrFile&, uint32_t found) { told.push_back(found); };
+            std::string contents = r.ReadEntry(r[0]);
+            EXPECT_EQ(told.size(), flip ? 1u : 0u) << c.what;
+            if (!flip) {
+                EXPECT_EQ(contents, e.data->Bytes()) << c.what;
+            }
+            uint32_t found = 0;
+            size_t streamed = 0;
+            EXPECT_EQ(r.StreamEntry(r[0], [&](const char*, size_t n) { streamed += n; }, &found), !flip) << c.what;
+            EXPECT_EQ(streamed, contents.size()) << c.what;
+            if (flip) {
+                EXPECT_EQ(found, told[0]) << c.what;
+            }
+        }
+    }
+}
+
+TEST(Manager, OneLineForEachDamagedEntryAndTheGameGoesOn) {
+    std::string arc = BuildArchive({{"a.txt", "first entry", true}, {"b.txt", "second entry", true}}, 102);
+    arc[arc.size() - 3] ^= 0x01;  // inside b.txt
+    ScratchDir dir;
+    TVrFileManager m;
+    std::vector<std::string> lines;
+    m.on_checksum_mismatch = [&](const std::string& l) { lines.push_back(l); };
+    m.AddArchive(dir.Write("game.dat", arc));
+    EXPECT_EQ(m.ReadAll("a.txt"), "first entry");
+    EXPECT_EQ(m.ReadAll("b.txt").size(), 12u);
+    m.ReadAll("b.txt");
+    std::string working = m.GetWorkingFile("b.txt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("game.dat: entry b.txt"), std::string::npos) << lines[0];
+    EXPECT_EQ(ReadFile(working).size(), 12u);
+}
+
+TEST(Archive, InflatingGrowsOnceToTheExactSize) {
+    // A first guess of a few times the input, then one exact allocation.
+    for (size_t plain : {size_t{100}, size_t{4096}, size_t{40000}, size_t{3} << 20}) {
+        std::string data(plain, 'z');
+        for (size_t i = 0; i < plain; i += 97) data[i] = static_cast<char>(i);
+        std::string packed = DeflateBytes(data, 2);
+        std::string back = InflateBytes(packed, InflateLimit(packed.size()), "t");
+        EXPECT_EQ(back, data) << plain;
+        EXPECT_LE(back.capacity(), std::max({plain, packed.size() * 8, size_t{4096}})) << plain;
+    }
+    // Beyond the cap, cut short, or damaged: a FormatError naming the source.
+    std::string packed = DeflateBytes(std::string(1 << 20, 'q'), 2);
+    EXPECT_THROW(InflateBytes(packed, 1000, "cap"), FormatError);
+    EXPECT_THROW(InflateBytes(packed.substr(0, packed.size() / 2), 1 << 21, "short"), FormatError);
+    try {
+        InflateBytes(packed.substr(0, packed.size() - 4), 1 << 21, "named source");
+        FAIL();
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("named source"), std::string::npos);
+    }
+}
+
+TEST(Archive, EntriesOfGigabytesAreReadThroughWindows) {
+    // Past 1 GiB in a file of one piece, and a stored entry over 4 GiB: the
+    // data is a hole; only windows and pieces of it are ever read.
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    ScratchDir dir;
+    const int64_t huge = 4 * kGiB + 5;
+    std::string d = fixture::BuildDirectory({{"huge.ogg", huge, true, 0}, {"after.txt", 5, true, Crc32("after")}}, 102);
+    const std::string path = dir.Write("game.dat", d);
+    int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const int64_t end = static_cast<int64_t>(d.size()) + huge;
+    ASSERT_EQ(::pwrite(fd, "tail!", 5, end - 5), 5);
+    ASSERT_EQ(::pwrite(fd, "after", 5, end), 5);
+    ::close(fd);
+
+    TVrFileManager m;
+    m.AddArchive(path);
+    auto w = m.OpenRange("huge.ogg");
+    EXPECT_EQ(w->Size(), huge);
+    w->Seek(-5, SeekOrigin::End);
+    char buf[5];
+    ASSERT_EQ(w->Read(buf, 5), 5);
+    EXPECT_EQ(std::string(buf, 5), "tail!");
+    EXPECT_EQ(m.ReadAll("after.txt"), "after");
+    // Handed out in pieces of at most 1 MiB.
+    TVrFileCollection& a = m.Archive(0);
+    size_t largest = 0;
+    int64_t total = 0;
+    std::string last;
+    a.StreamEntry(*a.Find("huge.ogg"), [&](const char* p, size_t n) {
+        largest = std::max(largest, n);
+        total += static_cast<int64_t>(n);
+        if (total == huge) last.assign(p + n - 5, 5);
+    });
+    EXPECT_EQ(total, huge);
+    EXPECT_LE(largest, size_t{1} << 20);
+    EXPECT_EQ(last, "tail!");
 }
 
 TEST(Archive, SaveToRoundTrip) {

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "core/error.hpp"
 
+#include "data/atomic_file.hpp"
 #include "data/bigstreams.hpp"
 #include "data/streams.hpp"
 #include "test_helpers.hpp"
@@ -86,6 +88,94 @@ TEST(BigFileStream, CreateWriteAndReadBack) {
     TMemoryStream m;
     EXPECT_EQ(r.CopyTo(m, 100), 11);
     EXPECT_EQ(m.Bytes(), "hello world");
+}
+
+TEST(BigFileStream, AFileInOnePieceIsReadPastOneGiB) {
+    // A single file longer than a segment holds everything itself; a stray
+    // ".001" beside it is not its continuation.
+    ScratchDir dir;
+    const std::string path = dir / "movie.dat";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kSeg + 100), 0);
+    ASSERT_EQ(::pwrite(fd, "past", 4, kSeg + 50), 4);
+    ::close(fd);
+    dir.Write("movie.001", "not a continuation");
+
+    TTpBigFileStream s(path, fmOpenRead | fmShareDenyWrite);
+    EXPECT_EQ(s.SegmentCount(), 1u);
+    EXPECT_EQ(s.GetSize(), kSeg + 100);
+    s.SetPosition(kSeg + 48);
+    char buf[100] = {};
+    ASSERT_EQ(s.Read(buf, 10), 10);
+    EXPECT_EQ(std::string(buf + 2, 4), "past");
+    EXPECT_EQ(s.Read(buf, 100), 42);  // up to the end of the one file
+    // A window past 1 GiB reads the same bytes.
+    TFileRangeStream w(path, 4, kSeg + 50, true);
+    char four[4] = {};
+    ASSERT_EQ(w.Read(four, 4), 4);
+    EXPECT_EQ(std::string(four, 4), "past");
+}
+
+TEST(AtomicBigFile, SegmentsTakeTheirNamesOnlyWhenCommitted) {
+    ScratchDir dir;
+    const std::string out = dir / "game.dat";
+    // An older archive of three segments.
+    dir.Write("game.dat", "old 0");
+    dir.Write("game.001", "old 1");
+    dir.Write("game.002", "old 2");
+    const std::string zeros(static_cast<size_t>(1) << 20, '\0');
+    {
+        // Interrupted: nothing of the new file is left, the old one is whole.
+        AtomicBigFile f(out);
+        f.Stream().Write("new", 3);
+    }
+    EXPECT_EQ(ReadFile(dir / "game.dat"), "old 0");
+    EXPECT_EQ(ReadFile(dir / "game.002"), "old 2");
+    {
+        AtomicBigFile f(out);
+        // Just over one segment: zeros become a hole, then a tail.
+        for (int64_t i = 0; i < kSeg / static_cast<int64_t>(zeros.size()); ++i)
+            ASSERT_EQ(f.Stream().Write(zeros.data(), static_cast<int64_t>(zeros.size())),
+                      static_cast<int64_t>(zeros.size()));
+        f.Stream().Write("tail", 4);
+        f.Commit();
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "game.dat"), static_cast<uintmax_t>(kSeg));
+    EXPECT_EQ(ReadFile(dir / "game.001"), "tail");
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.002"));  // the older, longer file's rest
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.dat.001"));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    // The zeros took no room on disk.
+    struct stat st{};
+    ASSERT_EQ(::stat((dir / "game.dat").c_str(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, int64_t{1} << 20);
+}
+
+TEST(AtomicBigFile, TemporarySegmentsAreKnownAndStaleOnesRemoved) {
+    ScratchDir dir;
+    const std::string out = dir / "game.dat";
+    struct Case {
+        std::string name;
+        bool temp;
+    } cases[] = {
+        {"game.dat.tmp123", true},  {"game.001.tmp42", true},    {"game.017.tmp7", true},
+        {"game.dat", false},        {"game.001", false},         {"game.dat.tmp", false},
+        {"game.dat.tmpx1", false},  {"other.dat.tmp123", false}, {"game.000.tmp5", false},
+        {"game.abc.tmp5", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtomicBigFile::IsTempSegmentOf(out, dir / c.name), c.temp) << c.name;
+    // A writer that no longer runs (no such process) leaves files that go;
+    // this process's own stay.
+    dir.Write("game.dat.tmp999999999", "left by a killed pack");
+    dir.Write("game.001.tmp999999999", "left by a killed pack");
+    dir.Write("game.dat" + AtomicBigFile::TempSuffix(), "ours");
+    dir.Write("keep.txt", "not ours");
+    EXPECT_EQ(AtomicBigFile::RemoveStaleTemps(out), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.dat.tmp999999999"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ("game.dat" + AtomicBigFile::TempSuffix())));
+    EXPECT_TRUE(std::filesystem::exists(dir / "keep.txt"));
 }
 
 TEST(BuffBigStream, PutsUnreadBytesBack) {

@@ -33,6 +33,12 @@ empty=$(mktemp -d)
 fresh --headless "$empty" > /dev/null 2> "$empty/err"; rc=$?
 check "no project: exit 1" "1" "$rc"
 grep -q "mivo.zpb:ファイルがありません" "$empty/err" || { echo "FAIL no project message"; cat "$empty/err"; fail=1; }
+grep -q "mivo.zpb is in none of the folder $empty/; no game.dat" "$empty/err" \
+    && echo "ok   no project: the folder searched is named" || { echo "FAIL no project: folder"; cat "$empty/err"; fail=1; }
+# Without an argument the current folder is taken for an installed game.
+(cd "$empty" && "$player" --headless > /dev/null 2> "$empty/err2")
+grep -q "no install.dat in $empty: .*mivoplayer FOLDER" "$empty/err2" \
+    && echo "ok   no argument: says what it needs" || { echo "FAIL no argument"; cat "$empty/err2"; fail=1; }
 rm -rf "$empty"
 
 fresh --bogus > /dev/null 2>&1; rc=$?
@@ -116,6 +122,33 @@ head -c 3000 /dev/urandom > "$work/badsound/resources/bad.ogg"
 got=$(fresh --headless --print-vars "$work/badgame" 2> "$work/bad.err")
 check "a damaged sound: the game goes on" $'done\t1' "$got"
 check "a damaged sound: one line naming it" "1" "$(grep -c 'bad.ogg' "$work/bad.err")"
+# Damaged or unusual projects and pages: messages name the file and what was found.
+mkdir -p "$work/msg/scenario"
+printf 'version 116\nname "m"\nscreen 64 48\nfullscreen 64 48\nstart_page "gone.zsb"\nvar int done 0\n' > "$work/msg/project.txt"
+printf 'page version=116 result=int\nCalc expr="done = 1"\n' > "$work/msg/scenario/page.src"
+"$tool" game build "$work/msg" "$work/msggame" > /dev/null
+"$player" --headless "$work/msggame" > /dev/null 2> "$work/msg.err"
+grep -q "スタートページがありません (mivo.zpb names gone.zsb" "$work/msg.err" \
+    && echo "ok   missing start page named" || { echo "FAIL missing start page"; cat "$work/msg.err"; fail=1; }
+sed -i 's/gone.zsb/page.zsb/' "$work/msg/project.txt"
+"$tool" project build "$work/msg/project.txt" "$work/good.zpb"
+cp "$work/good.zpb" "$work/msggame/mivo.zpb"
+printf '\x75' | dd of="$work/msggame/mivo.zpb" conv=notrunc 2> /dev/null  # version 117
+"$player" --headless "$work/msggame" > /dev/null 2> "$work/msg.err"
+grep -q "このバージョンには対応していません (mivo.zpb: project version 117; this player reads versions up to 116)" \
+    "$work/msg.err" && echo "ok   too new a project: file and version" || { echo "FAIL project version"; cat "$work/msg.err"; fail=1; }
+printf 'var int 9lives 0\n' >> "$work/msg/project.txt"
+"$tool" project build "$work/msg/project.txt" "$work/msggame/mivo.zpb"
+"$player" --headless "$work/msggame" > /dev/null 2> "$work/msg.err"
+grep -q 'mivo.zpb: "9lives"' "$work/msg.err" && echo "ok   bad variable name: the file is named" \
+    || { echo "FAIL bad variable name"; cat "$work/msg.err"; fail=1; }
+cp "$work/good.zpb" "$work/msggame/mivo.zpb"
+"$tool" cat "$work/msggame/game.dat" page.zsb > "$work/msggame/page.zsb"
+printf '\xc8' | dd of="$work/msggame/page.zsb" conv=notrunc 2> /dev/null  # version 200
+got=$("$player" --headless --trace --print-vars "$work/msggame" 2> "$work/msg.err")
+check "a page newer than the player runs empty" $'done\t0' "$got"
+check "a page newer than the player: one trace line" "1" "$(grep -c 'page.zsb: page version 200 is newer than 116' "$work/msg.err")"
+
 . "$here/pacing.sh"
 paced=$(rounds "$(fresh --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$(fresh --headless --print-vars "$work/unpaced" 2>/dev/null)")

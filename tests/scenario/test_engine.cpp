@@ -331,7 +331,11 @@ TEST(Project, StartFailuresAreShownOnce) {
     mivo::TMivoBaseList world(nullptr, nullptr, 32, 32);
     mivo::ProjectContext ctx{files, vars, funcs, dialogs, state, world, false, dir.path.string(), nullptr, nullptr, {}};
     EXPECT_THROW(mivo::TProject project(ctx), mivo::ShownError);
-    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"インストールし直してください"});
+    // The message, then what is missing where, and how to play a folder.
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], "インストールし直してください\n(no install.dat in " + dir.path.string() +
+                                    ": without a game folder the player runs the game installed here. To "
+                                    "play the game in a folder, name it: mivoplayer FOLDER)");
 
     // A start page too old to run: its name and the request to rebuild it.
     std::string old;

@@ -70,7 +70,10 @@ TEST(ProjectFile, RejectsNewerVersionsAndCorruptCounts) {
         TProjectSetting::Parse(v117, "mivo.zpb");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "このバージョンには対応していません");
+        // The message, then the file and the version found.
+        EXPECT_STREQ(e.what(),
+                     "このバージョンには対応していません (mivo.zpb: project version 117; this player reads "
+                     "versions up to 116)");
     }
     std::string bytes = Sample(116).Serialize();
     for (size_t cut : {size_t{0}, size_t{3}, size_t{20}, bytes.size() - 1})

@@ -276,6 +276,55 @@ TEST(Compiler, LongTextCompilesAndTooLongIsRefused) {
     EXPECT_THROW(build.Build(text), Error);
 }
 
+TEST(Compiler, DeepestNestingAtTheLengthCapKeepsItsOrder) {
+    // Shapes nested as deep as the length allows, each piece replaced in one
+    // pass: the values and the order of the temporaries are those of
+    // replacing one piece at a time.
+    const size_t n = TBuildMivoParser::kMaxSourceLength - 8;
+    auto nest = [&](const std::string& open, const std::string& inner, const std::string& close) {
+        const size_t k = (n - inner.size()) / (open.size() + close.size());
+        std::string s = "x = ";
+        for (size_t i = 0; i < k; ++i) s += open;
+        s += inner;
+        for (size_t i = 0; i < k; ++i) s += close;
+        return std::make_pair(s, k);
+    };
+    ScriptEnv env;
+    env.Declare("x", PT_INT);
+    env.Declare("a", PT_INT).SetDims({4});
+    struct Shape {
+        std::string text;
+        std::string value;
+    };
+    auto [signs, ks] = nest("-", "7", "");
+    auto [groups, kg] = nest("(", "7", ")");
+    auto [negated, kn] = nest("-(", "7", ")");
+    auto [calls, kc] = nest("Abs(", "-7", ")");
+    auto [elements, ke] = nest("a[", "0", "]");
+    (void)kg, (void)kc, (void)ke;
+    const Shape cases[] = {
+        {signs, ks % 2 ? "-7" : "7"},
+        {groups, "7"},
+        {negated, kn % 2 ? "-7" : "7"},
+        {calls, "7"},
+        {elements, "0"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.text.size(), TBuildMivoParser::kMaxSourceLength);
+        env.Var("x").SetInt(99);
+        env.Run(c.text);
+        EXPECT_EQ(env.Var("x").AsStr(), c.value) << c.text.substr(0, 12);
+    }
+    // Temporaries are numbered as the pieces are replaced: calls first, then
+    // groups, the last opened first.
+    TBuildMivoParser build;
+    build.Build("x = (1 + (2 * (3 - 4))) + Max((5), Min(6, 7))");
+    std::vector<std::string> dests;
+    for (const auto& op : build.Operations()) dests.push_back(op.Dest);
+    EXPECT_EQ(dests, (std::vector<std::string>{"____0", "____1", "____3", "____5", "____7", "____8",
+                                               "x"}));
+}
+
 TEST(Compiler, OperandKinds) {
     TBuildMivoParser build;
     build.Build("PushVar(1, $1F, 2.5, 1e3, TRUE, true, x1, 99999999999, x1F)");

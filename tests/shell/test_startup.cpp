@@ -53,17 +53,49 @@ TEST(GameSettings, DefaultsAndDelayRule) {
 }
 
 TEST(InstanceLock, OnePlayerPerDataFolder) {
-    ScratchDir a, b;
-    InstanceLock first(a.path.string());
-    ASSERT_TRUE(first.Held());
-    InstanceLock second(a.path.string() + "/.");  // the same folder by another spelling
-    EXPECT_FALSE(second.Held());
-    InstanceLock other(b.path.string());
-    EXPECT_TRUE(other.Held());
+    ScratchDir a, b, locks;
+    const std::string folder = locks / "locks";
+    InstanceLock first(a.path.string(), folder);
+    ASSERT_FALSE(first.Busy());
+    EXPECT_TRUE(first.HeldFile());
+    EXPECT_TRUE(first.HeldFolder());
+    InstanceLock second(a.path.string() + "/.", folder);  // the same folder by another spelling
+    EXPECT_TRUE(second.Busy());
+    InstanceLock other(b.path.string(), folder);
+    EXPECT_FALSE(other.Busy());
     {
-        InstanceLock gone(b.path.string() + "/sub/..");
-        EXPECT_FALSE(gone.Held());
+        InstanceLock gone(b.path.string() + "/sub/..", folder);
+        EXPECT_TRUE(gone.Busy());
     }
+    // Through a link, or with the lock files looked for in another folder
+    // (a player with another environment), it is still the same game.
+    std::filesystem::create_directory_symlink(a.path, locks.path / "link");
+    EXPECT_TRUE(InstanceLock(locks / "link", folder).Busy());
+    EXPECT_TRUE(InstanceLock(a.path.string(), locks / "elsewhere").Busy());
+}
+
+TEST(InstanceLock, NeverRefusesForWantOfAPlaceToLock) {
+    ScratchDir a, locks;
+    // The lock folder is a file: the folder's own lock still keeps one
+    // player per game.
+    const std::string unusable = locks.Write("not-a-folder", "x");
+    {
+        InstanceLock first(a.path.string(), unusable);
+        EXPECT_FALSE(first.Busy());
+        EXPECT_FALSE(first.HeldFile());
+        EXPECT_TRUE(first.HeldFolder());
+        EXPECT_TRUE(InstanceLock(a.path.string(), unusable).Busy());
+    }
+    // Nothing can be locked at all (a data folder that is not there): the
+    // player runs.
+    InstanceLock none(a / "missing", unusable);
+    EXPECT_FALSE(none.Busy());
+    EXPECT_FALSE(none.HeldFile());
+    EXPECT_FALSE(none.HeldFolder());
+    // Released at the end: the next player runs.
+    InstanceLock next(a.path.string() + "/x/..", locks / "l");
+    EXPECT_FALSE(next.Busy());
+    EXPECT_TRUE(next.HeldFile());
 }
 
 TEST(ArchiveDiscovery, FoldersFilesAndTrailers) {

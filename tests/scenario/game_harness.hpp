@@ -49,8 +49,14 @@ struct HarnessHost : mivo::TWorldHost {
                                     return files.ReadAll(name);
                                 },
                                 0};
+    mivo::script::TParamCollection* vars = nullptr;
     HarnessHost(mivo::TVrFileManager& f, mivo::script::TSysFuncMan& fn, mivo::PlayerState& st)
         : files(f), funcs(fn), state(st) {}
+    void SelectionMade(const std::string& text, int32_t index) override {
+        if (!vars) return;
+        vars->SelStr = text;
+        vars->SelIndex = index;
+    }
     int32_t LastFrame() const override { return state.clock.LastFrame(); }
     int32_t GameClock() const override { return state.clock.Now(); }
     mivo::TVuskCollection* Images() override { return &cache; }
@@ -102,6 +108,7 @@ public:
         mivo::ProjectContext ctx{files_, vars_, funcs_, dialogs_, state_, world_, true, dir_ / "out",
                                  [this](const std::string& l) { trace_ += l + "\n"; }, nullptr, {}};
         host_.trace = &trace_;
+        host_.vars = &vars_;
         project_ = std::make_unique<mivo::TProject>(ctx);
         host_.project = project_.get();
         button_ = world_.Create<mivo::TMivoBox>();

@@ -239,13 +239,15 @@ void TMivoLabel::DrawText(TCustomDIBX& s) {
         return;
     }
     const int32_t x = GetScreenLeft(), y = GetScreenTop();
-    // At its own size and unflipped the coverage is painted in the colour
-    // directly, line by line; a flipped caption goes the stretching way,
-    // which mirrors.
-    if (Width == TextWidth && Height == TextHeight && !FlipH && !FlipV) {
+    // At its own size the coverage is painted in the colour directly, line
+    // by line; flipped, each line's area is mirrored within the text (the
+    // flips hold at every zoom).
+    if (Width == TextWidth && Height == TextHeight) {
         const uint32_t ink = uint32_t(s.ColorToPixel(FontColor));
         for (const TRect& r : DrawRects)
-            s.DrawColorMask(x + r.left, y + r.top, blend, ink, false, false, r, AlphaSurface);
+            s.DrawColorMask(x + (FlipH ? TextWidth - r.right : r.left),
+                            y + (FlipV ? TextHeight - r.bottom : r.top), blend, ink, FlipV, FlipH,
+                            r, AlphaSurface);
         return;
     }
     if (Width <= 0 || Height <= 0) return;

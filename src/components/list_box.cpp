@@ -565,7 +565,9 @@ bool TMivoCustomListBox::Update() {
 }
 
 bool TMivoCustomListBox::Animating() const {
-    if (TMivoControl::Animating() || NeedsLayout) return true;
+    // A held arrow or track repeats with no input coming.
+    const bool repeating = PressMode >= kUpArrow && PressMode <= kTrackBelow;
+    if (TMivoControl::Animating() || NeedsLayout || repeating) return true;
     if (!Visible || GetAniPaused() || IsInCabinet()) return false;
     return std::any_of(borders_.begin(), borders_.end(),
                        [](const TMivoImageList& l) { return l.Count() > 1; });

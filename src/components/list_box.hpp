@@ -19,7 +19,7 @@ class TMivoCustomListBox : public TMivoControl {
   public:
     // More lines than this are not made items: a runaway script or a damaged
     // record must not make millions of labels.
-    static constexpr int32_t kMaxItems = 65536;
+    static constexpr int32_t kMaxItems = 10000;
     static constexpr int32_t kRepeatDelay = 300;    // ms before an arrow repeats
     static constexpr int32_t kRepeatInterval = 50;  // ms between repeats
 

@@ -61,38 +61,21 @@ struct ChoiceHost : PictureHost {
     }
 };
 
-class ChoiceTest : public ::testing::Test {
+class ChoiceTest : public WorldTest {
   protected:
     ChoiceTest() {
-        host.fonts = &fonts;
-        world = std::make_unique<TMivoBaseList>(&host, nullptr, 320, 240);
+        choices.fonts = &fonts;
+        world = std::make_unique<TMivoBaseList>(&choices, nullptr, 320, 240);
     }
     ~ChoiceTest() override { world.reset(); }
 
     // One frame as the player runs it: the clock, input, update.
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            host.clock += host.frame_ms;
+            choices.clock += choices.frame_ms;
             world->ProcessInput();
             world->Update();
         }
-    }
-    void MoveTo(int32_t x, int32_t y) {
-        for (int i = 0; i < 2; ++i) {
-            TMivoBase* b = world->GetBaseByIndex(i);
-            b->Moved = b->MouseX != x || b->MouseY != y;
-            b->MouseX = x, b->MouseY = y;
-        }
-    }
-    void Press(bool left = true) {
-        for (int i = 0; i < 2; ++i)
-            (left ? world->GetBaseByIndex(i)->LeftHeld : world->GetBaseByIndex(i)->RightHeld) =
-                true;
-        (left ? Base().LeftPressPending : Base().RightPressPending) = true;
-    }
-    void Release() {
-        for (int i = 0; i < 2; ++i)
-            world->GetBaseByIndex(i)->LeftHeld = world->GetBaseByIndex(i)->RightHeld = false;
     }
     // A click at (x, y): press in one frame, release in the next.
     void Click(int32_t x, int32_t y) {
@@ -114,10 +97,9 @@ class ChoiceTest : public ::testing::Test {
         (down ? Base().WheelDownPending : Base().WheelUpPending) = true;
         Frame();
     }
-    TMivoBase& Base() { return *world->CurrentBase(); }
 
     // The queued events as "kind(params)", and an empty queue.
-    std::vector<std::string> TakeEvents() {
+    std::vector<std::string> TakeKinds() {
         std::vector<std::string> out;
         for (const TTimerData& e : world->EventQueue.Items()) {
             std::string s = std::to_string(e.Kind);
@@ -158,18 +140,28 @@ class ChoiceTest : public ::testing::Test {
         p.SetInt(v);
         SetProp(o, id, p);
     }
-    std::string Saved() const {
+    std::string Saved(const TMivoBaseList& w) const {
         TMemoryStream s;
-        world->SaveToStream(s);
+        w.SaveToStream(s);
         return s.Bytes();
     }
+    std::string Saved() const { return Saved(*world); }
+    // The world saved and loaded into another of the same host; that one
+    // saves to the same bytes.
+    std::unique_ptr<TMivoBaseList> Reloaded() {
+        const std::string first = Saved();
+        auto other = std::make_unique<TMivoBaseList>(&choices, nullptr, 320, 240);
+        TMemoryStream in(first);
+        other->LoadFromStream(in, 141);
+        EXPECT_EQ(Saved(*other), first);
+        return other;
+    }
 
-    ChoiceHost host;
+    ChoiceHost choices;
     DummyFontService service{{{std::string(kGothicFace), kShiftJisCharset, true, true},
                               {std::string(kPGothicFace), kShiftJisCharset, false, true}}};
     TPixelFontManager pixels;
     TFontPixelManager fonts{service, pixels};
-    std::unique_ptr<TMivoBaseList> world;
 };
 
 }  // namespace mivo::testing

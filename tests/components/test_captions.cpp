@@ -151,9 +151,9 @@ TEST_F(CaptionTest, ACaptionTooLargeToPaintIsNamed) {
     c->SetLineSpace(100000);
     EXPECT_EQ(c->TextHeight, 2 * (12 + 100000));
     EXPECT_TRUE(c->AlphaSurface.IsEmpty());
-    ASSERT_FALSE(host.traces.empty());
-    EXPECT_NE(host.traces.back().find("caption"), std::string::npos);
-    EXPECT_NE(host.traces.back().find("too large"), std::string::npos);
+    ASSERT_FALSE(choices.traces.empty());
+    EXPECT_NE(choices.traces.back().find("caption"), std::string::npos);
+    EXPECT_NE(choices.traces.back().find("too large"), std::string::npos);
     Drawn();  // draws nothing, and does not fail
 }
 
@@ -172,14 +172,8 @@ TEST_F(CaptionTest, TheCaptionRecord) {
     c->SetZoomY(200);
     c->SetOnIdle("idle.zsb");
     c->SetAutoScrap(true);
-    const std::string first = Saved();
-    TMivoBaseList other(&host, nullptr, 320, 240);
-    TMemoryStream in(first);
-    other.LoadFromStream(in, 141);
-    TMemoryStream again;
-    other.SaveToStream(again);
-    EXPECT_EQ(again.Bytes(), first);
-    auto* l = dynamic_cast<TMivoLabel*>(other.FindObject("caption"));
+    const auto other = Reloaded();
+    auto* l = dynamic_cast<TMivoLabel*>(other->FindObject("caption"));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->GetText(), c->GetText());
     EXPECT_EQ(l->Width, c->Width);
@@ -190,7 +184,7 @@ TEST_F(CaptionTest, TheCaptionRecord) {
 
 TEST_F(CaptionTest, CellsOfAPictureCaption) {
     // Ten cells of 10 × 16 in a picture 50 wide: "7" is column 2 of row 1.
-    host.files["digits.vkx"] = CellPicture(10, 16, 5, 2);
+    choices.files["digits.vkx"] = CellPicture(10, 16, 5, 2);
     TMivoCGLabel* c = Cells("digits.vkx", 10, 16);
     c->SetMapText("0123456789");
     c->SetText("7x7");
@@ -206,7 +200,7 @@ TEST_F(CaptionTest, CellsOfAPictureCaption) {
 }
 
 TEST_F(CaptionTest, DoubleByteCharactersInTheMap) {
-    host.files["cells.vkx"] = CellPicture(8, 8, 4, 1);
+    choices.files["cells.vkx"] = CellPicture(8, 8, 4, 1);
     TMivoCGLabel* c = Cells("cells.vkx", 8, 8);
     struct Case {
         const char* map;
@@ -235,8 +229,8 @@ TEST_F(CaptionTest, DoubleByteCharactersInTheMap) {
 }
 
 TEST_F(CaptionTest, PictureCaptionSizeAndWhatIsDrawn) {
-    host.files["cells.vkx"] = CellPicture(8, 8, 4, 1);
-    host.files["narrow.vkx"] = Vkx({{4, 8, 0xFF}});
+    choices.files["cells.vkx"] = CellPicture(8, 8, 4, 1);
+    choices.files["narrow.vkx"] = Vkx({{4, 8, 0xFF}});
     struct Case {
         const char* text;
         int32_t line_space;
@@ -272,7 +266,7 @@ TEST_F(CaptionTest, PictureCaptionSizeAndWhatIsDrawn) {
 }
 
 TEST_F(CaptionTest, AnAnimatedPictureChangesEveryCell) {
-    host.files["anim.vkx"] = PaintedVkx(
+    choices.files["anim.vkx"] = PaintedVkx(
         8, 8, [](int32_t, int32_t) { return 0x40; }, nullptr, 3);
     TMivoCGLabel* c = Cells("anim.vkx", 8, 8);
     c->SetMapText("A");
@@ -294,7 +288,7 @@ TEST_F(CaptionTest, AnAnimatedPictureChangesEveryCell) {
 }
 
 TEST_F(CaptionTest, ThePictureCaptionRecord) {
-    host.files["cells.vkx"] = CellPicture(8, 8, 4, 1);
+    choices.files["cells.vkx"] = CellPicture(8, 8, 4, 1);
     TMivoCGLabel* c = Cells("cells.vkx", 8, 8);
     c->SetMapText(Utf8ToSjis("０１★"));
     c->SetText(Utf8ToSjis("★０\r\n１"));
@@ -303,14 +297,8 @@ TEST_F(CaptionTest, ThePictureCaptionRecord) {
     c->SetAlpha(300);
     c->SetOnIdle("idle.zsb");
     c->SetPaused(true);
-    const std::string first = Saved();
-    TMivoBaseList other(&host, nullptr, 320, 240);
-    TMemoryStream in(first);
-    other.LoadFromStream(in, 141);
-    TMemoryStream again;
-    other.SaveToStream(again);
-    EXPECT_EQ(again.Bytes(), first);
-    auto* l = dynamic_cast<TMivoCGLabel*>(other.FindObject("cells"));
+    const auto other = Reloaded();
+    auto* l = dynamic_cast<TMivoCGLabel*>(other->FindObject("cells"));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->CellLines, c->CellLines);
     EXPECT_EQ(l->Width, 16);

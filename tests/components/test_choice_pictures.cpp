@@ -114,16 +114,17 @@ class ChoicePictures : public ChoiceTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(IpaFontsPresent()) << "the IPA fonts are missing: run make setup";
-        host.fonts = &ipa;
+        choices.fonts = &ipa;
         world->CurrentBase()->SetColor(0x402818);
         const char* names[9] = {"tl", "t", "tr", "l", "c", "r", "bl", "b", "br"};
         const std::string pictures[9] = {Corner(0, 0),      Edge(true, true),  Corner(1, 0),
                                          Edge(false, true), Weave(),           Edge(false, false),
                                          Corner(0, 1),      Edge(true, false), Corner(1, 1)};
-        for (int i = 0; i < 9; ++i) host.files[std::string("f_") + names[i] + ".vkx"] = pictures[i];
-        host.files["scroll.vkx"] = ScrollParts();
-        host.files["check.vkx"] = Checks();
-        host.files["digits.vkx"] = DigitCells();
+        for (int i = 0; i < 9; ++i)
+            choices.files[std::string("f_") + names[i] + ".vkx"] = pictures[i];
+        choices.files["scroll.vkx"] = ScrollParts();
+        choices.files["check.vkx"] = Checks();
+        choices.files["digits.vkx"] = DigitCells();
     }
     void TearDown() override { world.reset(); }
 

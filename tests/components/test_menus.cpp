@@ -51,9 +51,10 @@ TEST_F(ChoiceTest, TheSizeFollowsItemsFrameAndParts) {
     const int32_t sizes[9][2] = {{5, 6}, {3, 4}, {7, 6}, {5, 3}, {2, 2},
                                  {6, 3}, {4, 5}, {3, 3}, {7, 8}};
     for (int i = 0; i < 9; ++i)
-        host.files["f" + std::to_string(i) + ".vkx"] = Vkx({{sizes[i][0], sizes[i][1], 0x808080}});
-    host.files["scroll.vkx"] = ScrollVkx();
-    host.files["check.vkx"] = Vkx({{12, 9}});
+        choices.files["f" + std::to_string(i) + ".vkx"] =
+            Vkx({{sizes[i][0], sizes[i][1], 0x808080}});
+    choices.files["scroll.vkx"] = ScrollVkx();
+    choices.files["check.vkx"] = Vkx({{12, 9}});
     struct Case {
         int32_t rows, margin_x, margin_y, line_space, border;
         bool frame, scroll, check;
@@ -98,7 +99,7 @@ TEST_F(ChoiceTest, PicturesTheGameLacksLeaveTheirPartEmpty) {
     EXPECT_EQ(m->LeftW(), 0);
     EXPECT_EQ(m->ScrollW(), 0);
     EXPECT_EQ(m->Width, 15);
-    EXPECT_TRUE(host.traces.empty());
+    EXPECT_TRUE(choices.traces.empty());
 }
 
 TEST_F(ChoiceTest, TheItemUnderThePointer) {
@@ -126,18 +127,18 @@ TEST_F(ChoiceTest, HoverEventsAndSelectionByMouse) {
     m->SetOnSelect("sel.zsb");
     MoveTo(12, 12);
     Frame();
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"104(" + Utf8ToSjis("あ") + ",0)"});
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{"104(" + Utf8ToSjis("あ") + ",0)"});
     MoveTo(12, 28);  // straight to the next item: only the way in
     Frame();
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"104(B,1)"});
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{"104(B,1)"});
     MoveTo(200, 200);
     Frame();
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"105(B,1)"});
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{"105(B,1)"});
     Click(12, 44);
     EXPECT_EQ(m->Index, 2);
-    ASSERT_EQ(host.selections.size(), 1u);
-    EXPECT_EQ(host.selections[0], (std::pair<std::string, int32_t>{"C", 2}));
-    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"104(C,2)", "72(C,2)"}));
+    ASSERT_EQ(choices.selections.size(), 1u);
+    EXPECT_EQ(choices.selections[0], (std::pair<std::string, int32_t>{"C", 2}));
+    EXPECT_EQ(TakeKinds(), (std::vector<std::string>{"104(C,2)", "72(C,2)"}));
     // A press on the items that ends outside them chooses nothing.
     MoveTo(12, 12);
     Press();
@@ -146,7 +147,7 @@ TEST_F(ChoiceTest, HoverEventsAndSelectionByMouse) {
     Frame();
     Release();
     Frame();
-    EXPECT_EQ(host.selections.size(), 1u);
+    EXPECT_EQ(choices.selections.size(), 1u);
 }
 
 TEST_F(ChoiceTest, ScrollingStopsAtBothEnds) {
@@ -182,7 +183,7 @@ TEST_F(ChoiceTest, ScrollingStopsAtBothEnds) {
 }
 
 TEST_F(ChoiceTest, AHeldArrowRepeatsAfterADelay) {
-    host.files["scroll.vkx"] = ScrollVkx();
+    choices.files["scroll.vkx"] = ScrollVkx();
     TMivoMenu* m = Menu(Items(10), 4);
     m->SetScrollSource("scroll.vkx");
     Frame();
@@ -209,11 +210,11 @@ TEST_F(ChoiceTest, AHeldArrowRepeatsAfterADelay) {
     Release();
     Frame();
     EXPECT_EQ(m->PressMode, TMivoCustomListBox::kIdle);
-    EXPECT_TRUE(host.selections.empty());
+    EXPECT_TRUE(choices.selections.empty());
 }
 
 TEST_F(ChoiceTest, TheTrackPagesAndTheThumbDrags) {
-    host.files["scroll.vkx"] = ScrollVkx();
+    choices.files["scroll.vkx"] = ScrollVkx();
     TMivoMenu* m = Menu(Items(10), 4);
     m->SetScrollSource("scroll.vkx");
     Frame();
@@ -241,7 +242,7 @@ TEST_F(ChoiceTest, TheTrackPagesAndTheThumbDrags) {
     }
     Release();
     Frame();
-    EXPECT_TRUE(host.selections.empty());
+    EXPECT_TRUE(choices.selections.empty());
 }
 
 TEST_F(ChoiceTest, TheKeyboardCursor) {
@@ -267,8 +268,8 @@ TEST_F(ChoiceTest, TheKeyboardCursor) {
     // Enter chooses the item under the cursor.
     m->Hover = 4;
     Key(13);
-    ASSERT_EQ(host.selections.size(), 1u);
-    EXPECT_EQ(host.selections[0], (std::pair<std::string, int32_t>{"I4", 4}));
+    ASSERT_EQ(choices.selections.size(), 1u);
+    EXPECT_EQ(choices.selections[0], (std::pair<std::string, int32_t>{"I4", 4}));
     // A paused list takes no keys.
     m->SetPaused(true);
     Key(40);
@@ -288,7 +289,7 @@ TEST_F(ChoiceTest, AnAutoScrapSelectionClosesAfterItsHandlers) {
     EXPECT_TRUE(m->Closing);
     // The handlers still wait (or run): the menu stays.
     EXPECT_TRUE(world->IsRegistered(m));
-    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"72(b,1)", "76", "77"}));
+    EXPECT_EQ(TakeKinds(), (std::vector<std::string>{"72(b,1)", "76", "77"}));
     Frame();
     EXPECT_FALSE(world->IsRegistered(m));
 }
@@ -297,13 +298,13 @@ TEST_F(ChoiceTest, RollingOpenAndClosed) {
     TMivoMenu* m = Menu(Items(4), 4);  // 64 high
     m->SetPlayState(LP_STOP);
     EXPECT_EQ(m->Height, 0);
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{});  // no handlers set
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{});  // no handlers set
     m->SetOnOpening("opening.zsb");
     m->SetOnOpened("opened.zsb");
     m->SetDelay(500);
     m->SetPlayState(LP_PLAYFADE);
     Frame();  // lays out, starts from height 0
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"74"});
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{"74"});
     EXPECT_EQ(m->Height, 0);
     EXPECT_EQ(m->GetOrigHeight(), 64);
     Frame();  // the clock starts
@@ -320,7 +321,7 @@ TEST_F(ChoiceTest, RollingOpenAndClosed) {
     EXPECT_EQ(heights[15], 32);
     EXPECT_EQ(heights[30], 63);
     EXPECT_EQ(heights[31], 64);
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"75"});
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{"75"});
     EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
     // Rolling closed from the height shown, then gone.
     m->SetOnClosed("closed.zsb");
@@ -330,7 +331,7 @@ TEST_F(ChoiceTest, RollingOpenAndClosed) {
     EXPECT_EQ(m->Height, 64 - 64 * 16 / 160);
     Frame(9);
     EXPECT_EQ(m->Height, 0);
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"77"});
+    EXPECT_EQ(TakeKinds(), std::vector<std::string>{"77"});
     Frame();
     EXPECT_FALSE(world->IsRegistered(m));
 }
@@ -369,7 +370,7 @@ TEST_F(ChoiceTest, ARightClickOrEscapeCloses) {
         EXPECT_EQ(world->IsRegistered(m), !c.closes)
             << c.rclick_scrap << " " << c.ignore_mouse << " " << c.closed_first << c.escape;
         if (world->IsRegistered(m)) world->Destroy(m);
-        TakeEvents();
+        TakeKinds();
     }
     // A right press on the menu itself, when no other right-click answer
     // took it, cancels the choice.
@@ -379,8 +380,8 @@ TEST_F(ChoiceTest, ARightClickOrEscapeCloses) {
     MoveTo(12, 12);
     Press(false);
     Frame();
-    ASSERT_EQ(host.selections.size(), 1u);
-    EXPECT_EQ(host.selections[0], (std::pair<std::string, int32_t>{"", -1}));
+    ASSERT_EQ(choices.selections.size(), 1u);
+    EXPECT_EQ(choices.selections[0], (std::pair<std::string, int32_t>{"", -1}));
     EXPECT_EQ(m->State, LP_STOPFADE);
 }
 
@@ -401,7 +402,7 @@ TEST_F(ChoiceTest, AClosedOrClosingMenuIgnoresWheelKeysAndClicks) {
     Key(40);
     Key(13);
     Click(12, 12);
-    EXPECT_TRUE(host.selections.empty());
+    EXPECT_TRUE(choices.selections.empty());
     EXPECT_EQ(world->Focus(), m);  // set by hand: keys still do nothing
     // Closed at once: nothing under the pointer to turn.
     TMivoMenu* shut = Menu(Items(10), 4, 100, 100);
@@ -449,8 +450,8 @@ TEST_F(ChoiceTest, CheckMarks) {
 }
 
 TEST_F(ChoiceTest, TheMenuRecord) {
-    for (int i = 0; i < 9; ++i) host.files["f" + std::to_string(i) + ".vkx"] = Vkx({{4, 4}});
-    host.files["scroll.vkx"] = ScrollVkx();
+    for (int i = 0; i < 9; ++i) choices.files["f" + std::to_string(i) + ".vkx"] = Vkx({{4, 4}});
+    choices.files["scroll.vkx"] = ScrollVkx();
     TMivoMenu* m = Menu(Items(12), 5);
     for (int i = 0; i < 9; ++i) m->SetBorderSource(i, "f" + std::to_string(i) + ".vkx");
     m->SetBorderHAlign(1, 2);
@@ -467,14 +468,8 @@ TEST_F(ChoiceTest, TheMenuRecord) {
     m->SetOnMapIn("in.zsb");
     m->Index = 7;
     Frame();
-    const std::string first = Saved();
-    TMivoBaseList other(&host, nullptr, 320, 240);
-    TMemoryStream in(first);
-    other.LoadFromStream(in, 141);
-    TMemoryStream again;
-    other.SaveToStream(again);
-    EXPECT_EQ(again.Bytes(), first);
-    auto* l = dynamic_cast<TMivoMenu*>(other.FindObject("menu"));
+    const auto other = Reloaded();
+    auto* l = dynamic_cast<TMivoMenu*>(other->FindObject("menu"));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->GetCount(), 12);
     EXPECT_EQ(l->TopIndex, 4);

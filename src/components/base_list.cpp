@@ -352,10 +352,8 @@ void TMivoBaseList::ProcessMouse(TMivoBase& base) {
             if (IsRegistered(target) && !target->GetPaused() && target->HandleKey) SetFocus(target);
         } else if (base.RightPress) {
             target->RButtonDown();
-        } else if (base.WheelDown) {
-            target->QueueEventOnce(PR_ONWHEELDOWN, target->OnWheelDown);
-        } else if (base.WheelUp) {
-            target->QueueEventOnce(PR_ONWHEELUP, target->OnWheelUp);
+        } else if (base.WheelDown || base.WheelUp) {
+            target->WheelTurned(base.WheelDown);
         }
         if (!IsRegistered(target)) target = nullptr;
     }

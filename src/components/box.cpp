@@ -47,32 +47,37 @@ bool TMivoBox::Update() {
     return false;
 }
 
-void TMivoBox::DrawSelf(TCustomDIBX& s) {
-    if (!Visible || Alpha <= 0 || Alpha >= 512) return;
-    const TRect r = GetScreenRect();
-    const int32_t amount = Alpha - 256;
-    if (BorderWidth > 0 && BorderColor >= 0) {
-        if (Alpha >= 256)
-            s.FrameRectAdd(r, BorderWidth,
-                           uint32_t(s.ColorToPixel(ScaleColour(BorderColor, amount))));
-        else if (Alpha == 255)
-            s.FrameRect(r, BorderWidth, uint32_t(s.ColorToPixel(BorderColor)));
+void PaintBox(TCustomDIBX& s, const TRect& r, int32_t border_width, int32_t border_colour,
+              int32_t colour, int32_t alpha) {
+    if (alpha <= 0 || alpha >= 512) return;
+    const int32_t amount = alpha - 256;
+    if (border_width > 0 && border_colour >= 0) {
+        if (alpha >= 256)
+            s.FrameRectAdd(r, border_width,
+                           uint32_t(s.ColorToPixel(ScaleColour(border_colour, amount))));
+        else if (alpha == 255)
+            s.FrameRect(r, border_width, uint32_t(s.ColorToPixel(border_colour)));
         else
-            s.FrameRectAlpha(r, BorderWidth, Alpha, uint32_t(s.ColorToPixel(BorderColor)));
+            s.FrameRectAlpha(r, border_width, alpha, uint32_t(s.ColorToPixel(border_colour)));
     }
-    if (Color < 0) return;
+    if (colour < 0) return;
     TRect inner = r;
-    if (BorderWidth > 0) {
-        inner = TRect{r.left + BorderWidth, r.top + BorderWidth, r.right - BorderWidth,
-                      r.bottom - BorderWidth};
+    if (border_width > 0) {
+        inner = TRect{r.left + border_width, r.top + border_width, r.right - border_width,
+                      r.bottom - border_width};
         if (inner.IsEmpty()) return;
     }
-    if (Alpha >= 256)
-        s.AddRect(inner, uint32_t(s.ColorToPixel(ScaleColour(Color, amount))));
-    else if (Alpha == 255)
-        s.FillRect(inner, uint32_t(s.ColorToPixel(Color)));
+    if (alpha >= 256)
+        s.AddRect(inner, uint32_t(s.ColorToPixel(ScaleColour(colour, amount))));
+    else if (alpha == 255)
+        s.FillRect(inner, uint32_t(s.ColorToPixel(colour)));
     else
-        s.FillRectAlpha(inner, uint32_t(s.ColorToPixel(Color)), Alpha);
+        s.FillRectAlpha(inner, uint32_t(s.ColorToPixel(colour)), alpha);
+}
+
+void TMivoBox::DrawSelf(TCustomDIBX& s) {
+    if (!Visible) return;
+    PaintBox(s, GetScreenRect(), BorderWidth, BorderColor, Color, Alpha);
 }
 
 void TMivoBox::SaveOwnFields(TStream& s) const {

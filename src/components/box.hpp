@@ -60,4 +60,10 @@ class TMivoBox : public TMivoControl {
 // of that amount adds).
 int32_t ScaleColour(int32_t colour, int32_t amount);
 
+// A rectangle as a box paints it: the frame of border_width in
+// border_colour, then the inside in colour (none when below 0), each by the
+// blend value alpha (1..254 alpha, 255 opaque, 256..511 additive).
+void PaintBox(TCustomDIBX& s, const TRect& r, int32_t border_width, int32_t border_colour,
+              int32_t colour, int32_t alpha);
+
 }  // namespace mivo

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "components/afterimages.hpp"
 #include "components/base_list.hpp"
+#include "components/turning.hpp"
 #include "data/streams.hpp"
 #include "graphics/dibx.hpp"
 
@@ -29,6 +29,26 @@ std::optional<int32_t> ScaledAsParent(const TMivoCustomImage& c, bool horizontal
 }
 
 }  // namespace
+
+void DrawBlended(TCustomDIBX& s, int32_t x, int32_t y, int blend, TCustomDIBX& pic, TCustomDIBX* mask,
+                 const TRect& src, bool flip_v, bool flip_h) {
+    const bool key = pic.TransparentColor != -1;
+    if (blend == 255) {
+        if (mask)
+            s.DrawMask(x, y, *mask, flip_v, flip_h, src, pic);
+        else
+            s.Draw(x, y, flip_v, flip_h, key, src, pic);
+    } else if (blend < 255) {
+        if (mask)
+            s.DrawMaskAlpha(x, y, blend, *mask, flip_v, flip_h, src, pic);
+        else
+            s.DrawAlpha(x, y, blend, flip_v, flip_h, key, src, pic);
+    } else if (mask) {
+        s.DrawMaskAdd(x, y, blend - 256, *mask, flip_v, flip_h, src, pic);
+    } else {
+        s.DrawAdd(x, y, blend - 256, flip_v, flip_h, key, src, pic);
+    }
+}
 
 void TMivoCustomImage::LendPicture(TCustomDIBX* picture, TCustomDIBX* mask) {
     if (picture == ExternalPicture && mask == ExternalMask) return;
@@ -149,21 +169,7 @@ void TMivoCustomImage::DrawPicture(TCustomDIBX& s) {
     }
     const int32_t x = GetScreenLeft(), y = GetScreenTop();
     if (pic->GetWidth() == Width && pic->GetHeight() == Height) {
-        if (blend == 255) {
-            if (mask)
-                s.DrawMask(x, y, *mask, FlipV, FlipH, src, *pic);
-            else
-                s.Draw(x, y, FlipV, FlipH, key, src, *pic);
-        } else if (blend < 255) {
-            if (mask)
-                s.DrawMaskAlpha(x, y, blend, *mask, FlipV, FlipH, src, *pic);
-            else
-                s.DrawAlpha(x, y, blend, FlipV, FlipH, key, src, *pic);
-        } else if (mask) {
-            s.DrawMaskAdd(x, y, amount, *mask, FlipV, FlipH, src, *pic);
-        } else {
-            s.DrawAdd(x, y, amount, FlipV, FlipH, key, src, *pic);
-        }
+        DrawBlended(s, x, y, blend, *pic, mask, src, FlipV, FlipH);
         return;
     }
     const TRect dest = MakeRect(x, y, Width, Height);
@@ -182,22 +188,13 @@ void TMivoCustomImage::DrawPicture(TCustomDIBX& s) {
 TRect TMivoCustomImage::GetScreenRect() const {
     TCustomDIBX* pic = GetImage();
     if (Angle == 0 || !pic || ZoomX <= 0 || ZoomY <= 0) return TMivoControl::GetScreenRect();
-    // The box around the turned picture, as the turning draws it.
-    const double theta = double(Angle & 255) * 2.0 * std::numbers::pi / 256.0;
-    const double c = std::cos(theta), sn = std::sin(theta), zx = ZoomX / 256.0, zy = ZoomY / 256.0;
-    const double pivot_x = FlipH ? pic->GetWidth() - OffsetX - 1 : OffsetX;
-    const double pivot_y = FlipV ? pic->GetHeight() - OffsetY - 1 : OffsetY;
-    const TPoint ref = GetScreenPos();
-    double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
-    for (double cx : {0.0, pic->GetWidth() * zx - 1.0})
-        for (double cy : {0.0, pic->GetHeight() * zy - 1.0}) {
-            const double rx = cx - pivot_x * zx, ry = cy - pivot_y * zy;
-            const double tx = ref.x + rx * c - ry * sn, ty = ref.y + rx * sn + ry * c;
-            min_x = std::min(min_x, tx), max_x = std::max(max_x, tx);
-            min_y = std::min(min_y, ty), max_y = std::max(max_y, ty);
-        }
-    auto clamp = [](double v) { return int32_t(std::clamp(std::floor(v), -1e9, 1e9)); };
-    return TRect{clamp(min_x), clamp(min_y), clamp(max_x) + 2, clamp(max_y) + 2};
+    TTurn t;
+    t.ref = GetScreenPos();
+    t.width = pic->GetWidth(), t.height = pic->GetHeight();
+    t.pivot_x = FlipH ? pic->GetWidth() - OffsetX - 1 : OffsetX;
+    t.pivot_y = FlipV ? pic->GetHeight() - OffsetY - 1 : OffsetY;
+    t.zoom_x = ZoomX, t.zoom_y = ZoomY, t.angle = Angle;
+    return TurnedBox(t);
 }
 
 // ---- hit testing ---------------------------------------------------------------------------
@@ -205,11 +202,8 @@ TRect TMivoCustomImage::GetScreenRect() const {
 bool TMivoCustomImage::PictureHit(int32_t x, int32_t y) const {
     if (Angle != 0) {
         // The point turned back about the reference point.
-        const TPoint ref = GetScreenPos();
-        const double theta = -double(Angle) * 2.0 * std::numbers::pi / 256.0;
-        const double dx = x - ref.x, dy = y - ref.y;
-        x = int32_t(RoundEven(ref.x + dx * std::cos(theta) - dy * std::sin(theta)));
-        y = int32_t(RoundEven(ref.y + dx * std::sin(theta) + dy * std::cos(theta)));
+        const TPoint p = TurnBack(GetScreenPos(), Angle, x, y);
+        x = p.x, y = p.y;
     }
     const int32_t left = GetScreenLeft(), top = GetScreenTop();
     if (x < left || y < top || int64_t(x) >= int64_t(left) + Width || int64_t(y) >= int64_t(top) + Height) return false;

@@ -11,6 +11,11 @@
 
 namespace mivo {
 
+// A picture at its own size at (x, y), by a blend value (1..254 alpha, 255
+// opaque, 256.. additive), through its mask when it has one, else through
+// its key colour.
+void DrawBlended(TCustomDIBX& s, int32_t x, int32_t y, int blend, TCustomDIBX& pic, TCustomDIBX* mask,
+                 const TRect& src, bool flip_v, bool flip_h);
 
 class TMivoCustomImage : public TMivoControl {
 public:

@@ -5,7 +5,10 @@
 #include "components/box.hpp"
 #include "components/button.hpp"
 #include "components/cabinet.hpp"
+#include "components/cglabel.hpp"
 #include "components/images.hpp"
+#include "components/label.hpp"
+#include "components/menu.hpp"
 #include "components/tile.hpp"
 #include "components/prop_motion.hpp"
 #include "components/sound.hpp"
@@ -33,10 +36,10 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_FIRE
     nullptr,             // LT_HTTP
     Make<TMivoImages>,   // LT_IMAGES
-    nullptr,             // LT_LABEL
+    Make<TMivoLabel>,    // LT_LABEL
     nullptr,             // LT_MAP: no class answers it
     nullptr,             // LT_MEMO
-    nullptr,             // LT_MENU
+    Make<TMivoMenu>,     // LT_MENU
     Make<TMivoMes>,      // LT_MES
     nullptr,             // LT_PARTICLE
     Make<TMivoTimer>,    // LT_TIMER
@@ -48,7 +51,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,             // LT_SLIDER
     nullptr,             // LT_SCROLLBAR
     nullptr,             // LT_GAUGE
-    nullptr,             // LT_CGLABEL
+    Make<TMivoCGLabel>,  // LT_CGLABEL
     nullptr,             // LT_PREVMENU
     Make<TMivoPropMotion>,  // LT_PROPMOTION
     Make<TMivoCabinet>,  // LT_CABINET

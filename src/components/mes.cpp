@@ -6,30 +6,9 @@
 #include "components/histories.hpp"
 #include "components/read_list.hpp"
 #include "core/error.hpp"
+#include "core/text_lines.hpp"
 
 namespace mivo {
-
-namespace {
-
-// A text's lines (CR LF, CR or LF end one).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out.push_back(std::move(line));
-            line.clear();
-        } else {
-            line.push_back(c);
-        }
-    }
-    if (!line.empty()) out.push_back(std::move(line));
-    return out;
-}
-
-}  // namespace
 
 TMivoMes::TMivoMes(TMivoBaseList* owner) : TMivoControl(owner) {
     if (owner) Words = std::make_unique<TWorldWordHost>(owner->Host());
@@ -154,7 +133,7 @@ void TMivoMes::CommitHistory() {
 
 void TMivoMes::Notify(const std::string& value) {
     if (OnNotify.empty()) return;
-    QueueEvent(PR_ONNOTIFY, OnNotify, Lines(value));
+    QueueEvent(PR_ONNOTIFY, OnNotify, SplitLines(value));
 }
 
 // ---- properties ----------------------------------------------------------------------------
@@ -310,7 +289,7 @@ void TMivoMes::LButtonDown() {
         p->LinkAt(base->MouseX - GetScreenLeft(), base->MouseY - GetScreenTop(), &target, &text) &&
         !EventWaits(PR_ONLINK)) {
         std::vector<std::string> params{target};
-        for (std::string& l : Lines(text)) params.push_back(std::move(l));
+        for (std::string& l : SplitLines(text)) params.push_back(std::move(l));
         QueueEvent(PR_ONLINK, OnLink, std::move(params));
         base->LeftPress = false;
         return;

@@ -505,6 +505,10 @@ void TMivoControl::ButtonUp(bool left) {
 void TMivoControl::MouseMove() {
     QueueEventOnce(PR_ONMOUSEMOVE, OnMouseMove, PointerParams());
 }
+void TMivoControl::WheelTurned(bool down) {
+    QueueEventOnce(down ? PR_ONWHEELDOWN : PR_ONWHEELUP, down ? OnWheelDown : OnWheelUp);
+}
+
 void TMivoControl::MouseEnter() {
     QueueEvent(PR_ONMOUSEIN, OnMouseIn);
 }

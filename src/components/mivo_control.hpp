@@ -200,6 +200,8 @@ class TMivoControl : public TMivoComponent {
     virtual void MouseEnter();
     virtual void MouseLeave();
     virtual void CapturedMove() {}
+    // The wheel turned with the pointer over the control: its wheel event.
+    virtual void WheelTurned(bool down);
     virtual void KeyDown();
     virtual void KeyUp();
     virtual void KeyRepeat();

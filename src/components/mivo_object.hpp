@@ -102,6 +102,18 @@ class TMivoObject {
     virtual void SetParam(int index, long double value) {
         (void)index, (void)value;
     }
+    // The items of the kinds that list them (menus): their count, the text
+    // of one ("" beyond the list) and its check mark.
+    virtual int32_t GetItemCount() const { return 0; }
+    virtual std::string GetItemText(int32_t index) const {
+        (void)index;
+        return {};
+    }
+    virtual bool GetItemChecked(int32_t index) const {
+        (void)index;
+        return false;
+    }
+    virtual void SetItemChecked(int32_t index, bool value) { (void)index, (void)value; }
     // The caret of a message box (PR_CARETX, PR_CARETY; read only).
     virtual void GetCaretPos(int32_t& x, int32_t& y) const {
         x = y = 0;

@@ -96,6 +96,12 @@ class TWorldHost {
         return nullptr;
     }
 
+    // A menu item was chosen ("@SelStr", "@SelIndex"); a menu cancelled by
+    // a right click gives "" and -1.
+    virtual void SelectionMade(const std::string& text, int32_t index) {
+        (void)text, (void)index;
+    }
+
     virtual bool Tracing() const { return false; }
     virtual void Trace(const std::string& line) { (void)line; }
 };

@@ -169,6 +169,19 @@ class TComCreate : public TCommand {
         // Sounds and movies start once their properties are set: faded in
         // when they have a fade time.
         if (Code() == cmSound || Code() == cmMovie) made->SetPlayState(made->GetDelay() != 0 ? LP_PLAYFADE : LP_PLAY);
+        // A menu opens once its items and looks are set (rolling over its
+        // delay, at once without one).
+        if (Code() == cmMenu) made->SetPlayState(LP_PLAYFADE);
+    }
+};
+
+class TComMenuClose : public TCommand {
+  public:
+    using TCommand::TCommand;
+    void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
+        ++pc;
+        if (TMivoComponent* c = World(man).FindObject(EvalStr(man, ExprAt(0))))
+            if (c->GetCompoType() == LT_MENU) c->SetPlayState(LP_STOPFADE);
     }
 };
 
@@ -364,6 +377,8 @@ std::unique_ptr<TCommand> CreateComponentCommand(uint8_t raw) {
             return Make<TComSetProp>(raw);
         case cmObjDel:
             return Make<TComObjDel>(raw);
+        case cmMenuClose:
+            return Make<TComMenuClose>(raw);
         case cmSaveCabinet:
             return Make<TComSaveCabinet>(raw);
         case cmLoadCabinet:

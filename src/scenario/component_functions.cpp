@@ -3,6 +3,8 @@
 #include "components/base_list.hpp"
 #include "components/histories.hpp"
 #include "components/property_dispatch.hpp"
+#include "core/sjis.hpp"
+#include "core/text_lines.hpp"
 
 namespace mivo {
 
@@ -57,6 +59,20 @@ void Convert(TMivoBaseList& world, TFuncCall& c, bool to_client, bool horizontal
     c.SetInt(horizontal ? p.x : p.y);
 }
 
+// "IndexOfMenu": the first item equal to the text without regard to case;
+// the items are the lines of the item text with the blanks around the whole
+// text cut.
+int32_t IndexOfItem(const TMivoComponent& o, const std::string& text) {
+    const std::string all = o.GetText();
+    size_t b = 0, e = all.size();
+    while (b < e && static_cast<uint8_t>(all[b]) <= ' ') ++b;
+    while (e > b && static_cast<uint8_t>(all[e - 1]) <= ' ') --e;
+    const std::vector<std::string> items = SplitLines(std::string_view(all).substr(b, e - b));
+    for (size_t i = 0; i < items.size(); ++i)
+        if (sjis::SameText(items[i], text)) return static_cast<int32_t>(i);
+    return -1;
+}
+
 void CreateObject(TMivoBaseList& world, TFuncCall& c) {
     const int kind = c.Int(0);
     const std::string name = c.Str(1);
@@ -94,6 +110,13 @@ bool CallComponentFunction(TMivoBaseList& world, TFuncCall& c) {
         std::string n = c.Str(0);
         TMivoControl* ctl = n.empty() ? nullptr : ControlNamed(world, n);
         c.SetBool(ctl && ctl->IsInCabinet());
+    } else if (name == "IndexOfMenu") {
+        TMivoComponent* o = AnyComponent(world, c.Str(0));
+        c.SetInt(o && o->GetItemCount() > 0 ? IndexOfItem(*o, c.Str(1)) : -1);
+    } else if (name == "GetCheck") {
+        if (TMivoComponent* o = AnyComponent(world, c.Str(0))) c.SetBool(o->GetItemChecked(c.Int(1)));
+    } else if (name == "SetCheck") {
+        if (TMivoComponent* o = AnyComponent(world, c.Str(0))) o->SetItemChecked(c.Int(1), c.Bool(2));
     } else if (name == "CreateObject") {
         CreateObject(world, c);
     } else if (name == "GetHistoryCount" || name == "GetHistoryMaxCount" ||

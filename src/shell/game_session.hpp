@@ -90,6 +90,10 @@ class GameSession : private TWorldHost {
     std::shared_ptr<const TPageTexts> PageTexts(const std::string& name) override {
         return project_ ? project_->PageTexts(name) : nullptr;
     }
+    void SelectionMade(const std::string& text, int32_t index) override {
+        vars_.SelStr = text;
+        vars_.SelIndex = index;
+    }
     bool Tracing() const override { return options_.trace || trace_file_; }
     void Trace(const std::string& line) override;
 

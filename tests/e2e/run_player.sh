@@ -19,9 +19,9 @@ saves=$(mktemp -d)
 export XDG_DATA_HOME=$saves
 trap 'rm -rf "$saves"' EXIT
 fresh() { rm -rf "$saves/mivoplayer"; "$player" "$@"; }
-want=$'Visits\t1\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nsquares[0]\t49\ntalks\t2\ntotal\t50'
+want=$'Visits\t1\nanswer\tとてもきれいだった\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nscore\t650\nsquares[0]\t49\ntalks\t2\ntotal\t50'
 got=$(fresh --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
-check "demo runs to its end: three left clicks, then the dialogue twice (six pages read before)" "$want" "$got"
+check "demo runs to its end: three left clicks, the dialogue twice (six pages read before), the first answer to the closing question" "$want" "$got"
 
 got=$(fresh --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
 check "--frames stops early" $'total\t0' "$got"
@@ -70,6 +70,10 @@ golden sunlight - 140
 # (a variable, a border, shadows), the pointer over a link of the choice, the
 # history.
 for f in 160 215 490 510; do golden dialogue demo_dialogue.txt $f; done
+# The closing question: the title turned in its framed box, the score in
+# picture digits, the menu in its frame of nine pictures with the pointer over
+# an item, then scrolled by keys to Mio's checked pick, then her answer.
+for f in 850 880 930; do golden closing demo_menu.txt $f; done
 # Saved in one run, loaded in the next: at the same frame the screen and the
 # game's variables are those of the run that saved ("Visits" counts runs).
 # The saving run loads its save at once, as the next run does: a loaded game

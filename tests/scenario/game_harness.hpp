@@ -50,8 +50,14 @@ struct HarnessHost : mivo::TWorldHost {
                                     return files.ReadAll(name);
                                 },
                                 0};
+    mivo::script::TParamCollection* vars = nullptr;
     HarnessHost(mivo::TVrFileManager& f, mivo::script::TSysFuncMan& fn, mivo::PlayerState& st)
         : files(f), funcs(fn), state(st) {}
+    void SelectionMade(const std::string& text, int32_t index) override {
+        if (!vars) return;
+        vars->SelStr = text;
+        vars->SelIndex = index;
+    }
     int32_t LastFrame() const override { return state.clock.LastFrame(); }
     int32_t GameClock() const override { return state.clock.Now(); }
     mivo::TVuskCollection* Images() override { return &cache; }
@@ -121,6 +127,7 @@ class GameHarness {
             ctx.save_path = [save_file](const std::string&) { return save_file; };
         ctx.save_report = [this](const std::string& m) { save_reports_.push_back(m); };
         ctx.histories = &history_parts_;
+        host_.vars = &vars_;
         project_ = std::make_unique<mivo::TProject>(ctx);
         host_.project = project_.get();
         button_ = world_.Create<mivo::TMivoBox>();

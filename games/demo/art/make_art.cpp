@@ -253,6 +253,101 @@ void Pinwheel(const std::string& path) {
     WriteFileAtomically(path, list.SaveToBytes());
 }
 
+// The closing question's menu: a frame of nine pictures (corners, edges and
+// a middle that repeat), a scroll bar in seven parts (up, up pressed, down,
+// down pressed, track, track pressed, thumb) and check marks (normal, under
+// the cursor). The corners are 16 × 16, the edges 16 thick.
+void MenuFrame(const std::function<std::string(const std::string&)>& at) {
+    const Rgba gold = Hex(0xE0B040), deep = Hex(0x1A1E3A, 0.92), line = Hex(0xFFE8A0);
+    const char* corners[4] = {"menu_tl", "menu_tr", "menu_bl", "menu_br"};
+    for (int i = 0; i < 4; ++i) {
+        Canvas c(16, 16);
+        const double cx = i % 2 ? 0 : 16, cy = i / 2 ? 0 : 16;  // the corner's inner point
+        c.Fill(Ellipse(cx, cy, 15.5, 15.5), gold);
+        c.Fill(Ellipse(cx, cy, 12, 12), deep);
+        c.Fill([=](double x, double y) { return std::abs(std::hypot(x - cx, y - cy) - 13.8) < 0.7; }, line);
+        c.SavePng(at(std::string(corners[i]) + ".png"), true);
+    }
+    const char* edges[4] = {"menu_t", "menu_b", "menu_l", "menu_r"};
+    for (int i = 0; i < 4; ++i) {
+        const bool horizontal = i < 2, outer_low = i == 0 || i == 2;  // the outside at 0
+        Canvas c(horizontal ? 8 : 16, horizontal ? 16 : 8);
+        auto across = [=](double x, double y) {
+            const double a = horizontal ? y : x;
+            return outer_low ? a : 16 - a;
+        };
+        c.Fill([=](double x, double y) { return across(x, y) < 4; }, gold);
+        c.Fill([=](double x, double y) { return across(x, y) >= 4; }, deep);
+        c.Fill([=](double x, double y) { return std::abs(across(x, y) - 2.2) < 0.7; }, line);
+        c.SavePng(at(std::string(edges[i]) + ".png"), true);
+    }
+    Canvas middle(24, 24);
+    middle.Fill(Everywhere(), deep);
+    middle.Fill(Ellipse(12, 12, 1.2, 1.2), Hex(0x4A5290, 0.9));
+    middle.SavePng(at("menu_c.png"), true);
+
+    Canvas bar(7 * 14, 14);
+    for (int part = 0; part < 7; ++part) {
+        const double l = part * 14.0;
+        const bool pressed = part == 1 || part == 3 || part == 5;
+        const Rgba face = pressed ? Hex(0xFFF0B0) : gold;
+        if (part < 4) {
+            const bool up = part < 2;
+            bar.Fill(RoundRect(l + 1, 1, l + 13, 13, 3), Hex(pressed ? 0x3A3A70 : 0x2A2E58));
+            bar.Fill(up ? Polygon({{l + 7, 3.5}, {l + 11.5, 10}, {l + 2.5, 10}})
+                        : Polygon({{l + 2.5, 4}, {l + 11.5, 4}, {l + 7, 10.5}}),
+                     face);
+        } else if (part < 6) {
+            bar.Fill(Rect(l + 2, 0, l + 12, 14), Hex(0x10122A, 0.9));
+            bar.Fill(Rect(l + 6, 0, l + 8, 14), pressed ? Hex(0x8A7A40) : Hex(0x3A3E70));
+        } else {
+            bar.Fill(RoundRect(l + 2, 1, l + 12, 13, 4), VerticalGradient(Hex(0xFFE8A0), gold, 1, 13));
+        }
+    }
+    bar.SavePng(at("menu_scroll.png"), true);
+
+    Canvas check(2 * 16, 16);
+    for (int part = 0; part < 2; ++part) {
+        const double l = part * 16.0;
+        const auto tick = [=](double x, double y) {
+            const double px = x - l;
+            return (px > 2 && px < 7 && std::abs(y - (px + 4)) < 1.6) ||
+                   (px >= 6 && px < 14 && std::abs(y - (17 - px)) < 1.6);
+        };
+        check.Fill(tick, part ? Hex(0x80FFFF) : Hex(0xF0E0C0));
+    }
+    check.SavePng(at("menu_check.png"), true);
+}
+
+// The score's digits, 0 to 9 and a star, each a cell of 16 × 24 in one row:
+// seven bars a digit.
+void Digits(const std::string& path) {
+    static const uint8_t kBars[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    Canvas c(11 * 16, 24);
+    for (int d = 0; d < 10; ++d) {
+        const double l = d * 16.0;
+        const auto on = [&](int bar) { return (kBars[d] >> bar) & 1; };
+        auto paint = [&](double x0, double y0, double x1, double y1) {
+            c.Fill(RoundRect(l + x0, y0, l + x1, y1, 1.5), VerticalGradient(Hex(0xFFF0A0), Hex(0xF09030), 2, 22));
+        };
+        if (on(0)) paint(4, 2, 12, 5);
+        if (on(1)) paint(11, 3, 14, 12);
+        if (on(2)) paint(11, 12, 14, 21);
+        if (on(3)) paint(4, 19, 12, 22);
+        if (on(4)) paint(2, 12, 5, 21);
+        if (on(5)) paint(2, 3, 5, 12);
+        if (on(6)) paint(4, 10.5, 12, 13.5);
+    }
+    std::vector<std::pair<double, double>> star;
+    for (int i = 0; i < 10; ++i) {
+        const double a = i * std::numbers::pi / 5 - std::numbers::pi / 2, r = i % 2 ? 3.2 : 7.5;
+        star.push_back({160 + 8 + r * std::cos(a), 12 + r * std::sin(a)});
+    }
+    for (int i = 0; i < 5; ++i)
+        c.Fill(Polygon({star[(2 * i + 9) % 10], star[2 * i], star[2 * i + 1], {168, 12}}), Hex(0xFFE070));
+    c.SavePng(path, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,5 +386,7 @@ int main(int argc, char** argv) {
     Leaf(at("leaf.png"));
     StarTile(at("stars.png"));
     Pinwheel(at("pinwheel.vkx"));
+    MenuFrame([&](const std::string& name) { return (out / name).string(); });
+    Digits(at("digits.png"));
     return 0;
 }

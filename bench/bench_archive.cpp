@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/vrfiles.hpp"
+#include "data/zlibs.hpp"
 
 namespace {
 
@@ -112,9 +113,22 @@ void BM_PlainZlibInflate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
+// What checking adds to a read: the CRC-32 of every stored entry alone.
+void BM_Crc32OfEveryEntry(benchmark::State& state) {
+    Fixture& f = Data();
+    for (auto _ : state) {
+        uint32_t all = 0;
+        for (const std::string& b : f.packed) all ^= mivo::Crc32(b);
+        benchmark::DoNotOptimize(all);
+    }
+    state.SetBytesProcessed(state.iterations() * f.plain_total);
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenDirectory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadEveryEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32OfEveryEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

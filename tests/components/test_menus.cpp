@@ -495,6 +495,9 @@ TEST_F(ChoiceTest, ARecordWithTooManyItemsIsRefused) {
     TMemoryStream in(bytes);
     EXPECT_THROW(world->LoadFromStream(in, 141), FormatError);
     EXPECT_EQ(Saved(), before);
+    // The world put back after the refused load holds new components.
+    m = dynamic_cast<TMivoMenu*>(world->FindObject("menu"));
+    ASSERT_NE(m, nullptr);
     // From a script the first items are kept.
     m->SetText(text);
     EXPECT_EQ(m->GetCount(), TMivoCustomListBox::kMaxItems);

@@ -1,6 +1,6 @@
 #pragma once
 // Finds a resource inside a Windows executable (PE) by name and type, so that
-// a game stored as a resource of its original program can be read in place.
+// a game stored as a resource of its Windows executable can be read in place.
 #include <cstdint>
 #include <optional>
 #include <string>

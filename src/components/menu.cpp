@@ -282,9 +282,20 @@ void TMivoMenu::LoadOwnFields(TStream& s, int32_t version) {
     State = ReadByte(s);
     if (State > LP_STOPFADE) State = LP_STOP;
     for (std::string* v : {&OnOpening, &OnOpened, &OnClosing, &OnClosed}) *v = ReadStr(s);
+    const int32_t saved_height = Height;
     Layout();
+    const int32_t laid_out = State == LP_STOP ? FullHeight : Height;
     FullHeight = Height;
     PhaseStart = Owner ? Owner->Host().GameClock() : 0;
+    if (Phase != kStill && Phase != kCloseAsked) {
+        // Saved while rolling or on its way out: the menu keeps the height it
+        // was shown at, so a load neither shows a closing menu whole again
+        // nor changes what the next save writes. Opening rolls to the laid-out
+        // height; closing rolls down from the height it has.
+        const bool opening = Phase >= kOpenStart && Phase <= kOpening;
+        TMivoControl::SetHeight(std::max(saved_height, 0));
+        FullHeight = opening ? laid_out : Height;
+    }
 }
 
 }  // namespace mivo

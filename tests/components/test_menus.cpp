@@ -336,6 +336,47 @@ TEST_F(ChoiceTest, RollingOpenAndClosed) {
     EXPECT_FALSE(world->IsRegistered(m));
 }
 
+TEST_F(ChoiceTest, AMenuSavedWhileRollingKeepsItsHeight) {
+    TMivoMenu* m = Menu(Items(4), 4);  // 64 high
+    m->SetPlayState(LP_STOP);
+    m->SetDelay(500);
+    m->SetPlayState(LP_PLAYFADE);
+    Frame(2 + 16);  // lay out, start the clock, then half the roll
+    ASSERT_EQ(m->Height, 32);
+    world = Reloaded();
+    m = dynamic_cast<TMivoMenu*>(world->FindObject("menu"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Height, 32);
+    EXPECT_EQ(m->GetOrigHeight(), 64);  // still rolling to its whole height
+    Frame(40);
+    EXPECT_EQ(m->Height, 64);
+    // Closing: after a load the roll goes on down from the height shown.
+    m->SetDelay(160);
+    m->SetPlayState(LP_STOPFADE);
+    Frame(2 + 4);
+    const int32_t shown = m->Height;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 64);
+    world = Reloaded();
+    m = dynamic_cast<TMivoMenu*>(world->FindObject("menu"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Height, shown);
+    int32_t last = shown;
+    for (int i = 0; i < 10; ++i) {  // the whole delay again, from the load
+        Frame();
+        EXPECT_LE(m->Height, last) << i;
+        last = m->Height;
+    }
+    EXPECT_EQ(m->Height, 0);
+    // Rolled up and waiting for its handlers: a load does not show it again.
+    world = Reloaded();
+    m = dynamic_cast<TMivoMenu*>(world->FindObject("menu"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Height, 0);
+    Frame();
+    EXPECT_FALSE(world->IsRegistered(m));
+}
+
 TEST_F(ChoiceTest, ARightClickOrEscapeCloses) {
     struct Case {
         bool rclick_scrap;

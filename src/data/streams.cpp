@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/extended.hpp"
@@ -79,6 +80,15 @@ void TMemoryStream::SetSize(int64_t size) {
 
 void TMemoryStream::LoadFromFile(const std::string& path) {
     TFileStream f(path, TFileStream::OpenRead);
+    if (!f.Seekable()) {
+        // A pipe or a terminal: what comes, up to its end.
+        data_.clear();
+        std::vector<char> piece(size_t{1} << 16);
+        for (int64_t n; (n = f.Read(piece.data(), int64_t(piece.size()))) > 0;)
+            data_.append(piece.data(), size_t(n));
+        pos_ = 0;
+        return;
+    }
     int64_t n = f.Size();
     data_.assign(static_cast<size_t>(n), '\0');
     f.ReadBuffer(data_.data(), n);
@@ -144,8 +154,17 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
     int whence = origin == SeekOrigin::Begin     ? SEEK_SET
                  : origin == SeekOrigin::Current ? SEEK_CUR
                                                  : SEEK_END;
-    off_t r = ::lseek(fd_, offset, whence);
-    return r < 0 ? Position() : r;
+    const off_t r = ::lseek(fd_, offset, whence);
+    if (r >= 0) return r;
+    // A place the file cannot have leaves the position where it was; a
+    // stream without places (a pipe) is an error, not a position.
+    const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+    if (here < 0) throw Error(path_ + ": " + std::strerror(errno));
+    return here;
+}
+
+bool TFileStream::Seekable() const {
+    return ::lseek(fd_, 0, SEEK_CUR) >= 0;
 }
 
 void TFileStream::SetSize(int64_t size) {

@@ -11,7 +11,7 @@ namespace mivo {
 enum class SeekOrigin { Begin, Current, End };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     virtual int64_t Read(void* buffer, int64_t count) = 0;
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class TMemoryStream : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
 
@@ -52,20 +52,20 @@ public:
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
 
-private:
+  private:
     std::string data_;
     int64_t pos_ = 0;
 };
 
 // In-memory records (saved command state, save-game records).
 class TTpMemoryStream : public TMemoryStream {
-public:
+  public:
     using TMemoryStream::TMemoryStream;
 };
 
 // A plain file on disk (POSIX descriptor).
 class TFileStream : public TStream {
-public:
+  public:
     // CreateNew fails when the file exists (private working files).
     enum Mode { OpenRead, OpenReadWrite, Create, CreateNew };
     TFileStream(const std::string& path, Mode mode);
@@ -79,8 +79,10 @@ public:
     void SetSize(int64_t size) override;
     void Flush();
     const std::string& Path() const { return path_; }
+    // False for pipes and terminals, which are read once from start to end.
+    bool Seekable() const;
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core/error.hpp"
-
 #include "data/atomic_file.hpp"
 #include "data/bigstreams.hpp"
 #include "data/streams.hpp"
@@ -148,7 +148,7 @@ TEST(AtomicBigFile, SegmentsTakeTheirNamesOnlyWhenCommitted) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     // The zeros took no room on disk.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((dir / "game.dat").c_str(), &st), 0);
     EXPECT_LT(st.st_blocks * 512, int64_t{1} << 20);
 }
@@ -160,12 +160,13 @@ TEST(AtomicBigFile, TemporarySegmentsAreKnownAndStaleOnesRemoved) {
         std::string name;
         bool temp;
     } cases[] = {
-        {"game.dat.tmp123", true},  {"game.001.tmp42", true},    {"game.017.tmp7", true},
-        {"game.dat", false},        {"game.001", false},         {"game.dat.tmp", false},
-        {"game.dat.tmpx1", false},  {"other.dat.tmp123", false}, {"game.000.tmp5", false},
+        {"game.dat.tmp123", true}, {"game.001.tmp42", true},    {"game.017.tmp7", true},
+        {"game.dat", false},       {"game.001", false},         {"game.dat.tmp", false},
+        {"game.dat.tmpx1", false}, {"other.dat.tmp123", false}, {"game.000.tmp5", false},
         {"game.abc.tmp5", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(AtomicBigFile::IsTempSegmentOf(out, dir / c.name), c.temp) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(AtomicBigFile::IsTempSegmentOf(out, dir / c.name), c.temp) << c.name;
     // A writer that no longer runs (no such process) leaves files that go;
     // this process's own stay.
     dir.Write("game.dat.tmp999999999", "left by a killed pack");
@@ -207,8 +208,8 @@ TEST(RangeStream, SeeksAreClampedToTheWindow) {
         SeekOrigin origin;
         int64_t expect;
     } cases[] = {
-        {-5, SeekOrigin::Begin, 0}, {2, SeekOrigin::Begin, 2},   {3, SeekOrigin::Current, 5},
-        {9, SeekOrigin::Current, 6}, {-1, SeekOrigin::End, 5},   {4, SeekOrigin::End, 6},
+        {-5, SeekOrigin::Begin, 0},  {2, SeekOrigin::Begin, 2}, {3, SeekOrigin::Current, 5},
+        {9, SeekOrigin::Current, 6}, {-1, SeekOrigin::End, 5},  {4, SeekOrigin::End, 6},
         {-99, SeekOrigin::End, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(w.Seek(c.offset, c.origin), c.expect) << c.offset;
@@ -256,4 +257,35 @@ TEST(Serialisation, RoundTripAndCorruptLengths) {
     WriteInt32(bad, 0x7FFFFFFF);  // claims 2 GiB that are not there
     bad.SetPosition(0);
     EXPECT_THROW(ReadStr(bad), Error);
+}
+
+// A pipe has no positions: a whole read takes what comes up to its end, and
+// asking for a place is an error instead of an endless search for one.
+TEST(FileStream, APipeIsReadToItsEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string bytes(200000, 'x');  // more than a pipe holds at once
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(fds[1]);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    mivo::TMemoryStream m;
+    m.LoadFromFile(path);
+    writer.join();
+    EXPECT_EQ(m.Bytes(), bytes);
+
+    int more[2];
+    ASSERT_EQ(::pipe(more), 0);
+    mivo::TFileStream f("/dev/fd/" + std::to_string(more[0]), mivo::TFileStream::OpenRead);
+    EXPECT_FALSE(f.Seekable());
+    EXPECT_THROW(f.Size(), mivo::Error);
+    ::close(more[0]);
+    ::close(more[1]);
+    ::close(fds[0]);
 }

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "graphics/blend_row.hpp"
 #include "graphics/blit.hpp"
 #include "graphics/wipe_kinds.hpp"
 
@@ -63,6 +64,7 @@ class TWipeTwist : public TCustomWipe {
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
         const int bytes = tl.Bytes();
         const size_t row_bytes = size_t(W()) * size_t(bytes);
+        const GatherFn gather = PickGatherRow32();
         for (int32_t y = 0; y < H(); ++y) {
             const LineState& st = states_[size_t(y)];
             uint8_t* out = tl.Row(y);
@@ -75,6 +77,15 @@ class TWipeTwist : public TCustomWipe {
             const int64_t step = int64_t(std::trunc(double(W()) / double(st.len) * 65536.0));
             const uint8_t* from = (st.shows_a ? al : bl).Row(y);
             uint8_t* card = out + size_t(st.start) * size_t(bytes);
+            if (bytes == 4) {
+                // The stretch as a gather of whole pixels, in vectors where
+                // the processor has them.
+                cols_.resize(size_t(st.len));
+                for (int64_t k = 0; k < st.len; ++k)
+                    cols_[size_t(k)] = int32_t(std::min<int64_t>((k * step) >> 16, W() - 1));
+                gather(card, from, cols_.data(), int32_t(st.len), W());
+                continue;
+            }
             for (int64_t k = 0; k < st.len; ++k) {
                 const int64_t sc = std::min<int64_t>((k * step) >> 16, W() - 1);
                 CopyPixel(card + size_t(k) * size_t(bytes), from + size_t(sc) * size_t(bytes),
@@ -86,38 +97,89 @@ class TWipeTwist : public TCustomWipe {
     // The same for columns, row by row so that the target is written in
     // order. A card of len pixels shows source row
     // (k × Trunc(H / len × 65536)) >> 16 at its k-th pixel, as a stretch of
-    // the column would.
+    // the column would. Columns of one state lie side by side: turned
+    // columns are copied from B a row at a time, waiting ones are left
+    // alone and only the turning ones are read pixel by pixel.
     void DrawColumns() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
-        const int bytes = tl.Bytes();
-        const uint8_t zero[4] = {};
-        std::vector<int64_t> steps(states_.size());
-        for (size_t c = 0; c < states_.size(); ++c)
-            if (states_[c].kind == LineState::kTurning && states_[c].len > 0)
-                steps[c] = int64_t(std::trunc(double(H()) / double(states_[c].len) * 65536.0));
-        for (int32_t y = 0; y < H(); ++y) {
-            uint8_t* out = tl.Row(y);
-            for (int32_t c = 0; c < W(); ++c) {
-                const LineState& st = states_[size_t(c)];
-                uint8_t* p = out + size_t(c) * size_t(bytes);
-                if (st.kind == LineState::kWaiting) continue;
-                if (st.kind == LineState::kTurned) {
-                    CopyPixel(p, bl.At(c, y), bytes);
-                    continue;
+        cards_.resize(states_.size());
+        for (size_t c = 0; c < states_.size(); ++c) {
+            const LineState& st = states_[c];
+            Card& card = cards_[c];
+            card.start = st.start;
+            card.end = st.kind == LineState::kTurning ? st.start + st.len : st.start;
+            card.step = st.kind == LineState::kTurning && st.len > 0
+                            ? int64_t(std::trunc(double(H()) / double(st.len) * 65536.0))
+                            : 0;
+            card.from = st.shows_a ? &al : &bl;
+        }
+        runs_.clear();
+        for (int32_t c = 0; c < W();) {
+            const LineState::Kind kind = states_[size_t(c)].kind;
+            int32_t e = c + 1;
+            while (e < W() && states_[size_t(e)].kind == kind) ++e;
+            runs_.push_back({c, e, kind});
+            c = e;
+        }
+        switch (tl.Bytes()) {
+            case 1:
+                return DrawColumnsOf<1>(tl, bl);
+            case 2:
+                return DrawColumnsOf<2>(tl, bl);
+            case 3:
+                return DrawColumnsOf<3>(tl, bl);
+            default:
+                return DrawColumnsOf<4>(tl, bl);
+        }
+    }
+
+    template <int B>
+    void DrawColumnsOf(const SurfaceLock& tl, const SurfaceLock& bl) const {
+        for (const Run& run : runs_) {
+            if (run.kind == LineState::kTurned)
+                for (int32_t y = 0; y < H(); ++y)
+                    std::memcpy(tl.Row(y) + size_t(run.begin) * B,
+                                bl.Row(y) + size_t(run.begin) * B, size_t(run.end - run.begin) * B);
+            if (run.kind != LineState::kTurning) continue;
+            // Turning columns in bands a cache line wide: the source rows a
+            // card reads are scattered, but each line they fetch serves the
+            // whole band before it is dropped.
+            constexpr int32_t kBand = 64 / B;
+            for (int32_t c0 = run.begin; c0 < run.end; c0 += kBand) {
+                const int32_t c1 = std::min(c0 + kBand, run.end);
+                for (int32_t y = 0; y < H(); ++y) {
+                    uint8_t* out = tl.Row(y);
+                    for (int32_t c = c0; c < c1; ++c) {
+                        const Card& card = cards_[size_t(c)];
+                        uint8_t* p = out + size_t(c) * B;
+                        if (y < card.start || y >= card.end) {
+                            std::memset(p, 0, B);
+                            continue;
+                        }
+                        const int64_t sr = ((y - card.start) * card.step) >> 16;
+                        if (sr < H())
+                            std::memcpy(p, card.from->Row(int32_t(sr)) + size_t(c) * B, B);
+                    }
                 }
-                if (y < st.start || y >= st.start + st.len) {
-                    CopyPixel(p, zero, bytes);
-                    continue;
-                }
-                const int64_t sr = ((y - st.start) * steps[size_t(c)]) >> 16;
-                if (sr < H()) CopyPixel(p, (st.shows_a ? al : bl).At(c, int32_t(sr)), bytes);
             }
         }
     }
 
+    struct Card {
+        int64_t start = 0, end = 0, step = 0;  // rows [start, end) show the card
+        const SurfaceLock* from = nullptr;
+    };
+    struct Run {
+        int32_t begin, end;
+        LineState::Kind kind;
+    };
+
     bool vertical_;
     std::vector<LineState> states_;
+    std::vector<Card> cards_;
+    std::vector<int32_t> cols_;  // a stretched row's source columns
+    std::vector<Run> runs_;
 };
 
 }  // namespace

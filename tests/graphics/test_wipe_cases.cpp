@@ -4,7 +4,10 @@
 // the surfaces, the pictures stay untouched and no render takes long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 
 #include "graphics/blend_row.hpp"
 #include "graphics/wipe_compose.hpp"
@@ -145,3 +148,58 @@ TEST(WipeCases, ComposedRowsEqualTheDrawingOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The twists pixel by pixel as their rule says, on any pixel size: line i
+// (a row, or a column for the vertical twist) at θ = φ − i / lines × π/2
+// stays, turns, or shows B; a turning line is cleared and the picture's line
+// stretched onto the card.
+TDIBSurface TwistByTheRule(TDIBX& a, TDIBX& b, bool vertical, int32_t p, int32_t t, bool reverse) {
+    const TDIBSurface& pa = a.Bitmap();
+    const TDIBSurface& pb = b.Bitmap();
+    TDIBSurface out = pa;
+    const int32_t w = pa.Width(), h = pa.Height();
+    const int32_t lines = vertical ? w : h, across = vertical ? h : w;
+    const double pi = 3.14159265358979323846, phi = double(p) / double(t) * 1.5 * pi;
+    for (int32_t i = 0; i < lines; ++i) {
+        const int32_t r = reverse ? lines - 1 - i : i;
+        const double theta = phi - double(r) / lines * (pi / 2);
+        auto put = [&](int32_t k, uint32_t v) {
+            vertical ? out.SetPixel(i, k, v) : out.SetPixel(k, i, v);
+        };
+        auto at = [&](const TDIBSurface& s, int32_t k) {
+            return vertical ? s.GetPixel(i, k) : s.GetPixel(k, i);
+        };
+        if (theta < 0) continue;
+        if (theta >= pi) {
+            for (int32_t k = 0; k < across; ++k) put(k, at(pb, k));
+            continue;
+        }
+        const int64_t signed_len = std::llrint(std::cos(theta) * across);
+        const int64_t len = std::llabs(signed_len), start = (across - len) / 2;
+        for (int32_t k = 0; k < across; ++k) put(k, 0);
+        if (len == 0) continue;
+        const int64_t step = int64_t(std::trunc(double(across) / double(len) * 65536.0));
+        for (int64_t k = 0; k < len; ++k)
+            put(int32_t(start + k), at(signed_len > 0 ? pa : pb,
+                                       int32_t(std::min<int64_t>((k * step) >> 16, across - 1))));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(WipeCases, TwistsFollowTheirRuleAtEveryPixelSize) {
+    for (const int bits : kBits)
+        for (const bool vertical : {false, true})
+            for (const bool reverse : {false, true})
+                for (const int32_t p : {0, 130, 333, 500, 667, 999}) {
+                    mivo::testing::WipeScene s(45, 37, bits);
+                    const TDIBSurface want = TwistByTheRule(s.a, s.b, vertical, p, 1000, reverse);
+                    const TDIBSurface got = s.Frame(vertical ? 28 : 27, p, 1000, reverse);
+                    EXPECT_TRUE(mivo::testing::SamePixels(got, want))
+                        << "bits " << bits << (vertical ? " vertical" : " horizontal")
+                        << (reverse ? " reversed" : "") << " at " << p;
+                }
+}

@@ -5,8 +5,8 @@ set -euo pipefail
 build=${1:-build}
 demo="$build/games/demo"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "Running the demo game: three left clicks end it (or close the window)."
+    echo "Running the demo game: three left clicks on the room start its dialogue, and answering its last question ends it (or close the window)."
     exec "$build/apps/mivoplayer" "$demo"
 fi
-echo "No display: running the demo game headless, with its trace and three scripted clicks."
+echo "No display: running the demo game headless, with its trace and scripted clicks and keys."
 exec "$build/apps/mivoplayer" --headless --trace --print-vars --input tests/e2e/demo_clicks.txt "$demo"

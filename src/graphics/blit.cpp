@@ -159,7 +159,8 @@ bool CutAxis(int64_t dl, int64_t dr, int32_t sl, int32_t sr, int32_t al, int32_t
     return true;
 }
 
-// out[c] = row[cols[c]] for pixels of b bytes; no column reaches limit.
+}  // namespace
+
 void GatherRow(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int b, int32_t limit) {
     switch (b) {
         case 4:
@@ -176,8 +177,6 @@ void GatherRow(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w,
             break;
     }
 }
-
-}  // namespace
 
 void RunStretchOp(TCustomDIBX& dst, TCustomDIBX& source, TCustomDIBX* mask, const TRect& dest,
                   const TRect& src_rect, bool flip_v, bool flip_h, const RowOp& op) {

@@ -81,6 +81,11 @@ void RunCopyOp(TCustomDIBX& dst, TCustomDIBX& source, TCustomDIBX* mask, int32_t
 void RunStretchOp(TCustomDIBX& dst, TCustomDIBX& source, TCustomDIBX* mask, const TRect& dest,
                   const TRect& src_rect, bool flip_v, bool flip_h, const RowOp& op);
 
+// out[c] = row[cols[c]] for pixels of b bytes (a stretched row); no column
+// reaches limit, and the row holds limit pixels.
+void GatherRow(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int b,
+               int32_t limit);
+
 // Row rule for a whole blend value: 255 copy, 1..254 alpha, 256.. additive
 // with value − 256 (at most 255). False for 0 (draw nothing).
 bool RowOpForBlend(const TCustomDIBX& dst, int blend, bool with_mask, RowOp& op);

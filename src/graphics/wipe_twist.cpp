@@ -8,7 +8,6 @@
 #include <numbers>
 #include <vector>
 
-#include "graphics/blend_row.hpp"
 #include "graphics/blit.hpp"
 #include "graphics/wipe_kinds.hpp"
 
@@ -17,10 +16,12 @@ namespace mivo {
 namespace {
 
 // Where line i stands: not reached yet, turned over (B in place), or
-// turning with the card `len` pixels long from `start`, showing A or B.
+// turning with the card `len` pixels long from `start`, showing A or B; its
+// k-th pixel is the picture's pixel (k × step) >> 16 along the line, as a
+// stretch of the line would take it (step = Trunc(across / len × 65536)).
 struct LineState {
     enum Kind : uint8_t { kWaiting, kTurned, kTurning } kind = kWaiting;
-    int64_t start = 0, len = 0;
+    int64_t start = 0, len = 0, step = 0;
     bool shows_a = true;
 };
 
@@ -47,6 +48,8 @@ class TWipeTwist : public TCustomWipe {
             const int64_t w = RoundEven(std::cos(theta) * across);
             st.len = std::llabs(w);
             st.start = (across - st.len) / 2;
+            st.step =
+                st.len > 0 ? int64_t(std::trunc(double(across) / double(st.len) * 65536.0)) : 0;
             st.shows_a = w > 0;
         }
         if (vertical_)
@@ -57,14 +60,12 @@ class TWipeTwist : public TCustomWipe {
 
   private:
     // Each turning row: its margins cleared and the picture's row stretched
-    // onto the card, the k-th pixel from column (k × Trunc(W / len × 65536))
-    // >> 16 as a stretch of the row would take it.
+    // onto the card.
     void DrawRows() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
         const int bytes = tl.Bytes();
         const size_t row_bytes = size_t(W()) * size_t(bytes);
-        const GatherFn gather = PickGatherRow32();
         for (int32_t y = 0; y < H(); ++y) {
             const LineState& st = states_[size_t(y)];
             uint8_t* out = tl.Row(y);
@@ -74,46 +75,21 @@ class TWipeTwist : public TCustomWipe {
             std::memset(out + size_t(st.start + st.len) * size_t(bytes), 0,
                         row_bytes - size_t(st.start + st.len) * size_t(bytes));
             if (st.len == 0) continue;
-            const int64_t step = int64_t(std::trunc(double(W()) / double(st.len) * 65536.0));
-            const uint8_t* from = (st.shows_a ? al : bl).Row(y);
-            uint8_t* card = out + size_t(st.start) * size_t(bytes);
-            if (bytes == 4) {
-                // The stretch as a gather of whole pixels, in vectors where
-                // the processor has them.
-                cols_.resize(size_t(st.len));
-                for (int64_t k = 0; k < st.len; ++k)
-                    cols_[size_t(k)] = int32_t(std::min<int64_t>((k * step) >> 16, W() - 1));
-                gather(card, from, cols_.data(), int32_t(st.len), W());
-                continue;
-            }
-            for (int64_t k = 0; k < st.len; ++k) {
-                const int64_t sc = std::min<int64_t>((k * step) >> 16, W() - 1);
-                CopyPixel(card + size_t(k) * size_t(bytes), from + size_t(sc) * size_t(bytes),
-                          bytes);
-            }
+            cols_.resize(size_t(st.len));
+            for (int64_t k = 0; k < st.len; ++k)
+                cols_[size_t(k)] = int32_t(std::min<int64_t>((k * st.step) >> 16, W() - 1));
+            GatherRow(out + size_t(st.start) * size_t(bytes), (st.shows_a ? al : bl).Row(y),
+                      cols_.data(), int32_t(st.len), bytes, W());
         }
     }
 
     // The same for columns, row by row so that the target is written in
-    // order. A card of len pixels shows source row
-    // (k × Trunc(H / len × 65536)) >> 16 at its k-th pixel, as a stretch of
-    // the column would. Columns of one state lie side by side: turned
-    // columns are copied from B a row at a time, waiting ones are left
-    // alone and only the turning ones are read pixel by pixel.
+    // order. Columns of one state lie side by side: turned columns are
+    // copied from B a row at a time, waiting ones are left alone and only
+    // the turning ones are read pixel by pixel.
     void DrawColumns() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
-        cards_.resize(states_.size());
-        for (size_t c = 0; c < states_.size(); ++c) {
-            const LineState& st = states_[c];
-            Card& card = cards_[c];
-            card.start = st.start;
-            card.end = st.kind == LineState::kTurning ? st.start + st.len : st.start;
-            card.step = st.kind == LineState::kTurning && st.len > 0
-                            ? int64_t(std::trunc(double(H()) / double(st.len) * 65536.0))
-                            : 0;
-            card.from = st.shows_a ? &al : &bl;
-        }
         runs_.clear();
         for (int32_t c = 0; c < W();) {
             const LineState::Kind kind = states_[size_t(c)].kind;
@@ -124,18 +100,18 @@ class TWipeTwist : public TCustomWipe {
         }
         switch (tl.Bytes()) {
             case 1:
-                return DrawColumnsOf<1>(tl, bl);
+                return DrawColumnsOf<1>(tl, al, bl);
             case 2:
-                return DrawColumnsOf<2>(tl, bl);
+                return DrawColumnsOf<2>(tl, al, bl);
             case 3:
-                return DrawColumnsOf<3>(tl, bl);
+                return DrawColumnsOf<3>(tl, al, bl);
             default:
-                return DrawColumnsOf<4>(tl, bl);
+                return DrawColumnsOf<4>(tl, al, bl);
         }
     }
 
     template <int B>
-    void DrawColumnsOf(const SurfaceLock& tl, const SurfaceLock& bl) const {
+    void DrawColumnsOf(const SurfaceLock& tl, const SurfaceLock& al, const SurfaceLock& bl) const {
         for (const Run& run : runs_) {
             if (run.kind == LineState::kTurned)
                 for (int32_t y = 0; y < H(); ++y)
@@ -151,25 +127,22 @@ class TWipeTwist : public TCustomWipe {
                 for (int32_t y = 0; y < H(); ++y) {
                     uint8_t* out = tl.Row(y);
                     for (int32_t c = c0; c < c1; ++c) {
-                        const Card& card = cards_[size_t(c)];
+                        const LineState& st = states_[size_t(c)];
                         uint8_t* p = out + size_t(c) * B;
-                        if (y < card.start || y >= card.end) {
+                        if (y < st.start || y >= st.start + st.len) {
                             std::memset(p, 0, B);
                             continue;
                         }
-                        const int64_t sr = ((y - card.start) * card.step) >> 16;
+                        const int64_t sr = ((y - st.start) * st.step) >> 16;
                         if (sr < H())
-                            std::memcpy(p, card.from->Row(int32_t(sr)) + size_t(c) * B, B);
+                            std::memcpy(p, (st.shows_a ? al : bl).Row(int32_t(sr)) + size_t(c) * B,
+                                        B);
                     }
                 }
             }
         }
     }
 
-    struct Card {
-        int64_t start = 0, end = 0, step = 0;  // rows [start, end) show the card
-        const SurfaceLock* from = nullptr;
-    };
     struct Run {
         int32_t begin, end;
         LineState::Kind kind;
@@ -177,7 +150,6 @@ class TWipeTwist : public TCustomWipe {
 
     bool vertical_;
     std::vector<LineState> states_;
-    std::vector<Card> cards_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
     std::vector<Run> runs_;
 };

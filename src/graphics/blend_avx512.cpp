@@ -8,4 +8,10 @@ void BlendRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* src, const u
     Packed<Avx512>::Run(op, dst, src, mask, n);
 }
 
+
+void ComposeRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                      const uint8_t* mask, int n) {
+    Packed<Avx512>::Compose(op, dst, base, src, mask, n);
+}
+
 }  // namespace mivo

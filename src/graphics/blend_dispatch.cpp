@@ -57,6 +57,14 @@ RowFn PickRowFn(const RowOp& op) {
     return BlendRowReference;
 }
 
+ComposeFn PickComposeFn(const RowOp& op) {
+    if (!g_fast_rows || op.bytes != 4 || op.channels.all != 0x00FFFFFF) return nullptr;
+    return CpuHasAvx512Vbmi() ? ComposeRow32Avx512Vbmi
+           : CpuHasAvx512()   ? ComposeRow32Avx512
+           : CpuHasAvx2()     ? ComposeRow32Avx2
+                              : ComposeRow32Sse2;
+}
+
 GatherFn PickGatherRow32() { return g_fast_rows && CpuHasAvx2() ? GatherRow32Avx2 : GatherRow32Reference; }
 
 }  // namespace mivo

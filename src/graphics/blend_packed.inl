@@ -55,7 +55,8 @@ struct Packed {
     // k ≤ 127 fits a signed byte and k × o − (k + 1) × b lies within
     // ±128 × 255, so the 16-bit sum is exact and its high byte (as a signed
     // value) added to b is the reference result.
-    static void RunAlphaPairs(const RowOp& op, uint8_t* dst, const uint8_t* src, int n, int& i) {
+    static void RunAlphaPairs(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src, int n,
+                              int& i) {
         const bool base_is_d = op.weight <= 127;
         const uint32_t k = base_is_d ? op.weight : 255 - op.weight;
         const uint32_t on_base = uint8_t(-int(k + 1)), on_other = k;
@@ -67,7 +68,7 @@ struct Packed {
             const T rgb = V::Set32(0x00FFFFFF);
             _Pragma("GCC unroll 2")
             for (; i + N <= n; i += N) {
-                const T s = V::Load(src + size_t(i) * 4), d = V::Load(dst + size_t(i) * 4);
+                const T s = V::Load(src + size_t(i) * 4), d = V::Load(base + size_t(i) * 4);
                 const T lo = V::MulAddPairs(V::PairsLo(d, s), weights);
                 const T hi = V::MulAddPairs(V::PairsHi(d, s), weights);
                 T r = V::AddHighBytes(kBaseIsD ? d : s, lo, hi);
@@ -90,12 +91,26 @@ struct Packed {
     }
 
     static void Run(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {
+        Compose(op, dst, dst, src, mask, n);
+    }
+
+    // The rule with the destination pixels read from `base` and the results
+    // written to `dst`, every pixel of it: a row composed from two pictures
+    // in one pass. base may be dst itself.
+    static void Compose(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                        const uint8_t* mask, int n) {
+        const bool apart = base != dst;
         const T rgb = V::Set32(0x00FFFFFF);
         const T key = V::Set32(op.key & 0x00FFFFFF);
         const T colour = V::Set32(op.colour & 0x00FFFFFF);
         const T weight = V::Set16(op.weight), inverse = V::Set16(255 - op.weight);
         int i = 0;
         auto D = [&](int k) { return dst + size_t(k) * 4; };
+        auto B = [&](int k) { return base + size_t(k) * 4; };
+        // Pixels the rule leaves alone are still copied when the row is apart.
+        auto Keep = [&](int k) {
+            if (apart) V::Store(D(k), V::Load(B(k)));
+        };
         auto S = [&](int k) { return src + size_t(k) * 4; };
         // Equal in the three colour bytes.
         auto Same = [&](T a, T b) { return V::TestZero32(V::Xor(a, b), rgb); };
@@ -108,18 +123,18 @@ struct Packed {
                 }
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    const T s = V::Load(S(i)), d = V::Load(D(i));
+                    const T s = V::Load(S(i)), d = V::Load(B(i));
                     V::Store(D(i), V::Select(IsKey(s), d, s));
                 }
                 break;
             case RowKind::Alpha:
                 if constexpr (requires { V::kBytePairs; }) {
-                    RunAlphaPairs(op, dst, src, n, i);
+                    RunAlphaPairs(op, dst, base, src, n, i);
                     break;
                 }
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    const T s = V::Load(S(i)), d = V::Load(D(i));
+                    const T s = V::Load(S(i)), d = V::Load(B(i));
                     T r = Mix(d, EvenLanes(s), OddLanes(s), weight, inverse);
                     if (op.use_key) r = V::Select(IsKey(s), d, r);
                     if (op.skip_equal) r = V::Select(Same(s, d), d, r);
@@ -130,7 +145,7 @@ struct Packed {
                 if (op.add8_plain) break;
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    const T s = V::Load(S(i)), d = V::Load(D(i));
+                    const T s = V::Load(S(i)), d = V::Load(B(i));
                     const T r = V::And(V::AddSatU8(d, Scale(s, weight)), rgb);
                     V::Store(D(i), op.use_key ? V::Select(IsKey(s), d, r) : r);
                 }
@@ -139,13 +154,16 @@ struct Packed {
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
                     const MaskWord word = LoadWord(mask + i);
-                    if (word == 0) continue;
+                    if (word == 0) {
+                        Keep(i);
+                        continue;
+                    }
                     const T s = V::Load(S(i));
                     if (word == ~MaskWord(0)) {
                         V::Store(D(i), s);
                         continue;
                     }
-                    const T d = V::Load(D(i));
+                    const T d = V::Load(B(i));
                     const T w = V::Weights16(mask + i);
                     const M none = V::WeightIs(mask + i, w, 0), whole = V::WeightIs(mask + i, w, 255);
                     // Only 0 and 255 (masks of two levels, at their edges): a choice, no blend.
@@ -163,8 +181,11 @@ struct Packed {
             case RowKind::MaskAdd:
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    if (LoadWord(mask + i) == 0) continue;
-                    const T s = V::Load(S(i)), d = V::Load(D(i));
+                    if (LoadWord(mask + i) == 0) {
+                        Keep(i);
+                        continue;
+                    }
+                    const T s = V::Load(S(i)), d = V::Load(B(i));
                     const T mh = V::WeightsHigh16(mask + i);
                     const T w = V::MulHiU16(mh, weight);  // (weight × m) >> 8
                     const T r = op.kind == RowKind::MaskAlpha ? Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w))
@@ -177,7 +198,7 @@ struct Packed {
                 const T ce = V::Mul16(EvenLanes(colour), weight), co = V::Mul16(OddLanes(colour), weight);
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    const T d = V::Load(D(i));
+                    const T d = V::Load(B(i));
                     const T r = Join(V::Add16(V::Mul16(EvenLanes(d), inverse), ce),
                                      V::Add16(V::Mul16(OddLanes(d), inverse), co));
                     V::Store(D(i), V::Select(Same(colour, d), d, r));
@@ -185,17 +206,20 @@ struct Packed {
                 break;
             }
             case RowKind::AddColor:
-                for (; i + N <= n; i += N) V::Store(D(i), V::And(V::AddSatU8(V::Load(D(i)), colour), rgb));
+                for (; i + N <= n; i += N) V::Store(D(i), V::And(V::AddSatU8(V::Load(B(i)), colour), rgb));
                 break;
             case RowKind::SubColor:
-                for (; i + N <= n; i += N) V::Store(D(i), V::And(V::SubSatU8(V::Load(D(i)), colour), rgb));
+                for (; i + N <= n; i += N) V::Store(D(i), V::And(V::SubSatU8(V::Load(B(i)), colour), rgb));
                 break;
             case RowKind::ColorMask: {
                 const T ce = EvenLanes(colour), co = OddLanes(colour);
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    if (LoadWord(mask + i) == 0) continue;
-                    const T d = V::Load(D(i));
+                    if (LoadWord(mask + i) == 0) {
+                        Keep(i);
+                        continue;
+                    }
+                    const T d = V::Load(B(i));
                     // The zero test is on the mask byte: a scaled weight of 0 still blends.
                     const T m = op.weight >= 255 ? V::Weights16(mask + i) : V::WeightsHigh16(mask + i);
                     const T w = op.weight >= 255 ? m : V::MulHiU16(m, weight);
@@ -205,7 +229,9 @@ struct Packed {
                 break;
             }
         }
-        if (i < n) BlendRowReference(op, D(i), src ? S(i) : nullptr, mask ? mask + i : nullptr, n - i);
+        if (i >= n) return;
+        if (apart) std::memcpy(D(i), B(i), size_t(n - i) * 4);
+        BlendRowReference(op, D(i), src ? S(i) : nullptr, mask ? mask + i : nullptr, n - i);
     }
 };
 

@@ -46,6 +46,18 @@ void BlendRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uin
 void BlendRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask,
                           int n);
+// The same loops with the destination read from `base` and every result
+// written to `dst`: dst = base, then the rule, in one pass. base may be dst.
+using ComposeFn = void (*)(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                           const uint8_t* mask, int n);
+void ComposeRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                      const uint8_t* mask, int n);
+void ComposeRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                      const uint8_t* mask, int n);
+void ComposeRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                        const uint8_t* mask, int n);
+void ComposeRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                            const uint8_t* mask, int n);
 // Packed loops for 16-bit rows with 5-6-5 or 5-5-5 channels.
 void BlendRow16Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
@@ -62,6 +74,9 @@ bool CpuHasAvx512();      // F, BW and VL
 bool CpuHasAvx512Vbmi();  // those and VBMI
 // The fastest row function for the op's pixel size on this processor.
 RowFn PickRowFn(const RowOp& op);
+// The one-pass loop for the op on this processor, or null when the op's
+// pixels have none (copy the base row, then run PickRowFn's loop).
+ComposeFn PickComposeFn(const RowOp& op);
 // Forces the reference loops everywhere (tests of the fast paths use it to
 // make golden pictures both ways).
 void SetFastRowsEnabled(bool enabled);

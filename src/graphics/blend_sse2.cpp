@@ -68,4 +68,10 @@ void BlendRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uin
     Packed<Sse2>::Run(op, dst, src, mask, n);
 }
 
+
+void ComposeRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                      const uint8_t* mask, int n) {
+    Packed<Sse2>::Compose(op, dst, base, src, mask, n);
+}
+
 }  // namespace mivo

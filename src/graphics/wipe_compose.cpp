@@ -32,21 +32,38 @@ RowOp MaskRowOp(const TCustomDIBX& target) {
 
 void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op, TCustomDIBX* over,
                  TCustomDIBX* mask) {
+    if (!mask) return ComposeRows(target, base, op, over, MaskRowFn());
+    SurfaceLock ml(mask);
+    const int32_t mh = mask->GetHeight();
+    if (!ml.Ok() || mask->GetWidth() < target.GetWidth() || mh < 1) return;
+    ComposeRows(target, base, op, over, [&](int32_t y) { return ml.Row(y % mh); });
+}
+
+void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op, TCustomDIBX* over,
+                 const MaskRowFn& mask_row) {
     if (target.IsEmpty()) return;
     if (target.GetBitCount() < 8) {
         if (&base != &target) target.DrawAll(base);
         return;
     }
-    SurfaceLock tl(&target), bl(&base), ol(over), ml(mask);
-    if (!tl.Ok() || !bl.Ok() || !ol.Ok() || !ml.Ok()) return;
-    const int32_t w = target.GetWidth(), mh = mask ? mask->GetHeight() : 1;
-    if (mask && (mask->GetWidth() < w || mh < 1)) return;
+    SurfaceLock tl(&target), bl(&base), ol(over);
+    if (!tl.Ok() || !bl.Ok() || !ol.Ok()) return;
+    const int32_t w = target.GetWidth();
     const size_t row_bytes = size_t(w) * size_t(tl.Bytes());
     const RowFn fn = op ? PickRowFn(*op) : nullptr;
+    // One pass per row where the pixels have a loop that reads the base row
+    // itself; otherwise the base row is copied first and blended in place.
+    const ComposeFn one_pass = op && &base != &target ? PickComposeFn(*op) : nullptr;
     for (int32_t y = 0; y < target.GetHeight(); ++y) {
         uint8_t* row = tl.Row(y);
+        const uint8_t* m = mask_row ? mask_row(y) : nullptr;
+        const uint8_t* o = over ? ol.Row(y) : nullptr;
+        if (one_pass) {
+            one_pass(*op, row, bl.Row(y), o, m, w);
+            continue;
+        }
         if (&base != &target) std::memcpy(row, bl.Row(y), row_bytes);
-        if (fn) fn(*op, row, over ? ol.Row(y) : nullptr, mask ? ml.Row(y % mh) : nullptr, w);
+        if (fn) fn(*op, row, o, m, w);
     }
 }
 

@@ -4,6 +4,7 @@
 // picture's row and has the blend applied over it while it is still in the
 // cache, which costs one pass over memory instead of a copy and a blend.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "graphics/blend_row.hpp"
@@ -24,6 +25,11 @@ RowOp MaskRowOp(const TCustomDIBX& target);                        // DrawMask
 // height). The same pixels as DrawAll(base) followed by the drawing operation.
 void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op = nullptr,
                  TCustomDIBX* over = nullptr, TCustomDIBX* mask = nullptr);
+// The same with the mask row of y given by mask_row(y) (at least the
+// target's width of bytes), made just before the row is drawn.
+using MaskRowFn = std::function<const uint8_t*(int32_t y)>;
+void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op, TCustomDIBX* over,
+                 const MaskRowFn& mask_row);
 
 // Every pixel becomes A or B brightened (or darkened) by a grey, both chosen
 // per pixel: for row y, pick(y, use_b, v) fills use_b[x] (0 or 1) and v[x]

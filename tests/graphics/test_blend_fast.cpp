@@ -23,13 +23,14 @@ struct Impl {
     int bits;
     RowFn fn;
     bool available;
+    ComposeFn compose = nullptr;  // the one-pass form, where there is one
 };
 
 std::vector<Impl> FastImpls() {
-    return {{"sse2", 32, BlendRow32Sse2, true},
-            {"avx2", 32, BlendRow32Avx2, CpuHasAvx2()},
-            {"avx512", 32, BlendRow32Avx512, CpuHasAvx512()},
-            {"avx512vbmi", 32, BlendRow32Avx512Vbmi, CpuHasAvx512Vbmi()},
+    return {{"sse2", 32, BlendRow32Sse2, true, ComposeRow32Sse2},
+            {"avx2", 32, BlendRow32Avx2, CpuHasAvx2(), ComposeRow32Avx2},
+            {"avx512", 32, BlendRow32Avx512, CpuHasAvx512(), ComposeRow32Avx512},
+            {"avx512vbmi", 32, BlendRow32Avx512Vbmi, CpuHasAvx512Vbmi(), ComposeRow32Avx512Vbmi},
             {"sse2", 16, BlendRow16Sse2, true},
             {"avx2", 16, BlendRow16Avx2, CpuHasAvx2()},
             {"sse2", 15, BlendRow16Sse2, true},
@@ -78,6 +79,15 @@ TEST(BlendFast, RowsMatchTheReference) {
             impl.fn(op, got.data(), src.data(), mask.data(), n);
             ASSERT_EQ(want, got) << impl.name << " " << impl.bits << " bits, kind " << int(op.kind) << " weight " << op.weight << " n " << n
                                  << " key " << op.use_key << " skip " << op.skip_equal;
+            if (!impl.compose) continue;
+            // The one-pass form reads the destination from another row and
+            // writes every pixel of its own, whatever it held before.
+            std::vector<uint8_t> out(dst.size());
+            for (auto& v : out) v = uint8_t(rng.Next());
+            std::copy_n(want.begin() + ptrdiff_t(n) * b, 4, out.begin() + ptrdiff_t(n) * b);
+            impl.compose(op, out.data(), dst.data(), src.data(), mask.data(), n);
+            ASSERT_EQ(want, out) << impl.name << " one pass, kind " << int(op.kind) << " weight " << op.weight
+                                 << " n " << n << " key " << op.use_key << " skip " << op.skip_equal;
         }
     }
 }

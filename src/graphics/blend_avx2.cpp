@@ -102,4 +102,10 @@ void ComposeRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* base, const 
     Packed<Avx2>::Compose(op, dst, base, src, mask, n);
 }
 
+
+int ShiftedRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                     const uint8_t* v, int n, bool subtract) {
+    return Packed<Avx2>::Shifted(out, a, b, use_b, v, n, subtract);
+}
+
 }  // namespace mivo

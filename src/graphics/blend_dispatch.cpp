@@ -65,6 +65,11 @@ ComposeFn PickComposeFn(const RowOp& op) {
                               : ComposeRow32Sse2;
 }
 
+ShiftedFn PickShiftedRow32() {
+    if (!g_fast_rows) return nullptr;
+    return CpuHasAvx512() ? ShiftedRow32Avx512 : CpuHasAvx2() ? ShiftedRow32Avx2 : ShiftedRow32Sse2;
+}
+
 GatherFn PickGatherRow32() { return g_fast_rows && CpuHasAvx2() ? GatherRow32Avx2 : GatherRow32Reference; }
 
 }  // namespace mivo

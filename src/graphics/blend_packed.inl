@@ -90,6 +90,47 @@ struct Packed {
         else with_flags.template operator()<false>();
     }
 
+    // ((255 − m) × d + m × s) >> 8 per channel with m the pixel's mask byte
+    // (w: m spread as Weights16 does). With byte-pair multiply-adds this is
+    // the constant-alpha trick above with the base chosen per pixel: the
+    // weight pair (d, s) is (−(m + 1), m) for m ≤ 127 and (255 − m, m − 256)
+    // with base s above, which as bytes are (~m, m) both ways.
+    static T MaskMix(T d, T s, T w, const uint8_t* m) {
+        if constexpr (requires { V::kBytePairs; }) {
+            const T m4 = V::Spread4(m);
+            const T inv = V::Xor(m4, V::Set32(0xFFFFFFFF));
+            const T lo = V::MulAddPairs(V::PairsLo(d, s), V::PairsLo(inv, m4));
+            const T hi = V::MulAddPairs(V::PairsHi(d, s), V::PairsHi(inv, m4));
+            return V::AddHighBytes(V::Select(V::Above127(m), s, d), lo, hi);
+        } else {
+            return Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w));
+        }
+    }
+
+    // out = A or B by the flag use_b, brightened (darkened) by the grey v,
+    // per pixel, with the byte-saturating add (subtract); the fourth byte
+    // comes out 0. Returns the pixels done, whole vectors only.
+    static int Shifted(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                       const uint8_t* v, int n, bool subtract) {
+        const T rgb = V::Set32(0x00FFFFFF), middle = V::Set32(0x0000FF00);
+        int i = 0;
+        auto loop = [&]<bool kSubtract>() {
+            _Pragma("GCC unroll 2")
+            for (; i + N <= n; i += N) {
+                const T pa = V::Load(a + size_t(i) * 4), pb = V::Load(b + size_t(i) * 4);
+                const M keep_a = V::WeightIs(use_b + i, V::Weights16(use_b + i), 0);
+                const T s = V::Select(keep_a, pa, pb);
+                // v in bytes 0 and 2 of its pixel, and in byte 1 from the high spread.
+                const T g = V::OrAnd(V::Weights16(v + i), V::WeightsHigh16(v + i), middle);
+                const T r = kSubtract ? V::SubSatU8(s, g) : V::AddSatU8(s, g);
+                V::Store(out + size_t(i) * 4, V::And(r, rgb));
+            }
+        };
+        if (subtract) loop.template operator()<true>();
+        else loop.template operator()<false>();
+        return i;
+    }
+
     static void Run(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {
         Compose(op, dst, dst, src, mask, n);
     }
@@ -171,7 +212,7 @@ struct Packed {
                         V::Store(D(i), V::Select(whole, s, d));
                         continue;
                     }
-                    const T r = Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w));
+                    const T r = MaskMix(d, s, w, mask + i);
                     // 255 copies, before the equal and zero tests that keep d.
                     const M keep = V::MaskOr(none, Same(s, d));
                     V::Store(D(i), V::Select(whole, s, V::Select(keep, d, r)));

@@ -58,6 +58,18 @@ void ComposeRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* base, cons
                         const uint8_t* mask, int n);
 void ComposeRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
                             const uint8_t* mask, int n);
+// out = (use_b[x] ? b : a) with the grey v[x] added (or subtracted) in each
+// channel, saturating, the fourth byte 0, for 32-bit 8-8-8 rows; returns how
+// many pixels were done from the start (the rest are the caller's).
+using ShiftedFn = int (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                          const uint8_t* v, int n, bool subtract);
+int ShiftedRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                     const uint8_t* v, int n, bool subtract);
+int ShiftedRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                     const uint8_t* v, int n, bool subtract);
+int ShiftedRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
+                       const uint8_t* v, int n, bool subtract);
+ShiftedFn PickShiftedRow32();
 // Packed loops for 16-bit rows with 5-6-5 or 5-5-5 channels.
 void BlendRow16Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);

@@ -67,6 +67,44 @@ void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op, TCusto
     }
 }
 
+namespace {
+
+// Eight 16-bit levels to eight flags and eight greys.
+inline void SplitEight(__m128i level, uint8_t* use_b, uint8_t* v) {
+    level = _mm_min_epi16(_mm_max_epi16(level, _mm_setzero_si128()), _mm_set1_epi16(511));
+    const __m128i grey = _mm_min_epi16(level, _mm_sub_epi16(_mm_set1_epi16(511), level));
+    const __m128i flag = _mm_cmpgt_epi16(level, _mm_set1_epi16(255));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(use_b), _mm_packs_epi16(flag, flag));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_packus_epi16(grey, grey));
+}
+
+inline void SplitOne(int32_t level, uint8_t* use_b, uint8_t* v) {
+    level = std::clamp(level, 0, 511);
+    *use_b = uint8_t(level > 255);
+    *v = uint8_t(std::min(level, 511 - level));
+}
+
+}  // namespace
+
+void SplitDistanceLevels(uint8_t* use_b, uint8_t* v, const uint16_t* n, int32_t w, int16_t b) {
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8)
+        SplitEight(_mm_sub_epi16(_mm_set1_epi16(b),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + x))),
+                   use_b + x, v + x);
+    for (; x < w; ++x) SplitOne(int16_t(b - int16_t(n[x])), use_b + x, v + x);
+}
+
+void SplitGreyLevels(uint8_t* use_b, uint8_t* v, const uint8_t* g, int32_t w, int16_t k) {
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x));
+        SplitEight(_mm_add_epi16(_mm_unpacklo_epi8(eight, _mm_setzero_si128()), _mm_set1_epi16(k)),
+                   use_b + x, v + x);
+    }
+    for (; x < w; ++x) SplitOne(g[x] + k, use_b + x, v + x);
+}
+
 bool LockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, uint8_t*& t0, uint8_t*& a0,
                uint8_t*& b0) {
     t0 = target.Lock(0, 0);
@@ -83,36 +121,6 @@ void UnlockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b) {
     b.Unlock();
 }
 
-namespace {
-
-// Four 32-bit pixels of 8-8-8 channels: A or B by four flags, then a grey
-// added or subtracted with the byte-saturating instructions (each channel
-// of a grey is the same byte). The fourth byte comes out 0.
-int32_t ShiftedRow32(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
-                     const uint8_t* v, int32_t w, bool subtract) {
-    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
-    // Each of four bytes in all four bytes of its pixel's lane.
-    auto spread = [](const uint8_t* p) {
-        int32_t four;
-        std::memcpy(&four, p, 4);
-        const __m128i x = _mm_cvtsi32_si128(four);
-        const __m128i pairs = _mm_unpacklo_epi8(x, x);
-        return _mm_unpacklo_epi16(pairs, pairs);
-    };
-    int32_t x = 0;
-    for (; x + 4 <= w; x += 4) {
-        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + size_t(x) * 4));
-        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + size_t(x) * 4));
-        const __m128i keep_a = _mm_cmpeq_epi32(spread(use_b + x), zero);
-        const __m128i s = _mm_or_si128(_mm_and_si128(keep_a, pa), _mm_andnot_si128(keep_a, pb));
-        const __m128i g = _mm_and_si128(spread(v + x), colour);
-        const __m128i r = subtract ? _mm_subs_epu8(s, g) : _mm_adds_epu8(s, g);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_and_si128(r, colour));
-    }
-    return x;
-}
-
-}  // namespace
 
 void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
                        const uint8_t* __restrict a, const uint8_t* __restrict b,
@@ -121,9 +129,8 @@ void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
     const PixelFormat f = target.Format();
     const int bytes = f.BytesPerPixel();
     int32_t x = 0;
-    if (bytes == 4 && f.red_mask == 0xFF0000 && f.green_mask == 0xFF00 && f.blue_mask == 0xFF &&
-        FastRowsEnabled())
-        x = ShiftedRow32(out, a, b, use_b, v, w, subtract);
+    if (bytes == 4 && f.red_mask == 0xFF0000 && f.green_mask == 0xFF00 && f.blue_mask == 0xFF)
+        if (const ShiftedFn fn = PickShiftedRow32()) x = fn(out, a, b, use_b, v, w, subtract);
     const Channels ch = f.GetChannels();
     for (; x < w; ++x) {
         const uint32_t s = LoadPixel(use_b[x] ? b : a, x, f.stored_bit_count);

@@ -38,6 +38,12 @@ template <class Pick>
 void ComposeShifted(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool subtract,
                     Pick&& pick);
 
+// The flags and greys of ComposeShifted from a level L per pixel, clamped
+// to 0 … 511: B beyond 255, and the grey rising to 255 and falling back
+// (v = min(L, 511 − L)). From distances, L = b − n[x]; from greys, L = g[x] + k.
+void SplitDistanceLevels(uint8_t* use_b, uint8_t* v, const uint16_t* n, int32_t w, int16_t b);
+void SplitGreyLevels(uint8_t* use_b, uint8_t* v, const uint8_t* g, int32_t w, int16_t k);
+
 // ---- implementation
 void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
                        const uint8_t* __restrict a, const uint8_t* __restrict b,

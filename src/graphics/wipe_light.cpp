@@ -31,21 +31,13 @@ class TWipeSpot : public TCustomWipe {
         // b − n fits 16 bits and vectors hold many.
         const int16_t bb = int16_t(b);
         ComposeShifted(target_, a_, b_, false, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
-            Levels(use_b, v, distance_.data() + size_t(y) * size_t(w), w, bb);
+            // With k = b − n[x]: B from 256 on; the light rises over 256 steps
+            // and falls over the next 256 (0 outside).
+            SplitDistanceLevels(use_b, v, distance_.data() + size_t(y) * size_t(w), w, bb);
         });
     }
 
   private:
-    // With k = b − n[x]: B from 256 on; the light rises over 256 steps and
-    // falls over the next 256 (0 outside).
-    [[gnu::noinline]] static void Levels(uint8_t* __restrict use_b, uint8_t* __restrict v,
-                                         const uint16_t* __restrict n, int32_t w, int16_t b) {
-        ForEachPixel(w, [&](int32_t x) {
-            const int16_t k = int16_t(b - int16_t(n[x]));
-            use_b[x] = uint8_t(k >= 256);
-            v[x] = uint8_t(std::max<int16_t>(std::min<int16_t>(k, int16_t(511 - k)), 0));
-        });
-    }
     int64_t Reach() const { return RoundEven(std::hypot(H() / 2, W() / 2)); }
     // Each pixel's distance from the centre, or, reversed, from the edge of
     // the circle through the corners.

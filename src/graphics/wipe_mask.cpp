@@ -27,7 +27,7 @@ std::string TWipeMask::DoPrepare() {
 void TWipeMask::DoRender() {
     if (!UpdateMask()) return;
     const RowOp op = MaskRowOp(target_);
-    ComposeRows(target_, a_, &op, &b_, &mask_);
+    ComposeRows(target_, a_, &op, &b_, [this](int32_t y) { return MaskRowAt(y); });
 }
 
 bool TWipeMask::SetLevel(int64_t level) {

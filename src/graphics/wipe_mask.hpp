@@ -26,6 +26,10 @@ class TWipeMask : public TCustomWipe {
     virtual int32_t MaskHeight() const { return H(); }
     // The kind's own tables, made after the mask is sized.
     virtual std::string PrepareMask() { return {}; }
+    // The mask row of target row y. Kinds whose mask is cheap to make per
+    // row make it here, into a row of their own, instead of keeping a plane
+    // of the target's size that every render writes and then reads again.
+    virtual const uint8_t* MaskRowAt(int32_t y) { return MaskRow(y % MaskH()); }
 
     // True, and the level kept, when it differs from the last.
     bool SetLevel(int64_t level);

@@ -2,7 +2,10 @@
 // The picture's first frame is tiled from the top-left corner over a grey
 // plane of the target's size (its negative when reversed); without a picture
 // the plane is white and the change is uniform.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -52,44 +55,45 @@ std::vector<uint8_t> GreyPlane(const WipeContext* ctx, const std::string& name, 
     return plane;
 }
 
-// m[x] = clamp(g[x] + k, 0, 255); 16-bit values, so vectors hold many.
-[[gnu::noinline]] void ShiftGreys(uint8_t* __restrict m, const uint8_t* __restrict g, int32_t n,
-                                  int16_t k) {
-    ForEachPixel(n, [&](int32_t x) { m[x] = uint8_t(std::min(std::max(g[x] + k, 0), 255)); });
+// m[x] = clamp(g[x] + k, 0, 255) for −256 ≤ k ≤ 256: the grey with k added
+// or taken away, saturating, sixteen bytes at a time.
+void ShiftGreys(uint8_t* __restrict m, const uint8_t* __restrict g, int32_t n, int32_t k) {
+    const uint8_t amount = uint8_t(std::min(std::abs(k), 255));
+    const __m128i by = _mm_set1_epi8(char(amount));
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x),
+                         k >= 0 ? _mm_adds_epu8(v, by) : _mm_subs_epu8(v, by));
+    }
+    for (; x < n; ++x) m[x] = uint8_t(std::clamp(g[x] + k, 0, 255));
 }
 
-// With level = clamp(g[x] + k, 0, 511): B beyond 255, and the grey going up
-// to 255 and back down.
-[[gnu::noinline]] void SplitLevels(uint8_t* __restrict use_b, uint8_t* __restrict v,
-                                   const uint8_t* __restrict g, int32_t n, int16_t k) {
-    ForEachPixel(n, [&](int32_t x) {
-        const int32_t level = std::min(std::max(g[x] + k, 0), 511);
-        use_b[x] = uint8_t(level > 255);
-        v[x] = uint8_t(std::min(level, 511 - level));
-    });
-}
-
-// The mask follows the grey plane: m = clamp(p × 512 / T + g − 256, 0, 255).
+// The mask follows the grey plane: m = clamp(p × 512 / T + g − 256, 0, 255),
+// made row by row as the rows are drawn.
 class TWipeShadow : public TWipeMask {
   public:
     using TWipeMask::TWipeMask;
 
   protected:
+    int32_t MaskHeight() const override { return 1; }
     std::string PrepareMask() override {
         grey_ = GreyPlane(ctx_, name_, W(), H(), reverse_);
         return {};
     }
     bool UpdateMask() override {
         const int64_t level = Scaled(512);
-        if (!SetLevel(level)) return false;
-        for (int32_t y = 0; y < MaskH(); ++y)
-            ShiftGreys(MaskRow(y), grey_.data() + size_t(y) * size_t(W()), W(),
-                       int16_t(level - 256));
-        return true;
+        shift_ = int32_t(level - 256);
+        return SetLevel(level);
+    }
+    const uint8_t* MaskRowAt(int32_t y) override {
+        ShiftGreys(MaskRow(0), grey_.data() + size_t(y) * size_t(W()), W(), shift_);
+        return MaskRow(0);
     }
 
   private:
     std::vector<uint8_t> grey_;
+    int32_t shift_ = 0;
 };
 
 // Through white (black) by the grey plane: v = clamp(p × 768 / T + g − 256,
@@ -108,7 +112,7 @@ class TWipeShadowWhite : public TCustomWipe {
         const int16_t k = int16_t(Scaled(768) - 256);  // −256 … 511: 16 bits are enough
         const int32_t w = W();
         ComposeShifted(target_, a_, b_, black_, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
-            SplitLevels(use_b, v, grey_.data() + size_t(y) * size_t(w), w, k);
+            SplitGreyLevels(use_b, v, grey_.data() + size_t(y) * size_t(w), w, k);
         });
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "graphics/blend_row.hpp"
@@ -223,4 +224,47 @@ TEST(BlendFast, WholeRowCopiesLandOnTheRightRows) {
                         << bits << " bits, row " << py << " (y " << y << ", rows " << top << ".." << bottom << ")";
                 }
         }
+}
+
+// A or B per pixel, brightened or darkened by a grey per pixel: every
+// packed loop against the channel rules, with the rows' ends left over for
+// the caller exactly as the loop says.
+TEST(BlendFast, ShiftedRowsMatchTheChannelRules) {
+    const struct {
+        const char* name;
+        ShiftedFn fn;
+        bool available;
+    } impls[] = {{"sse2", ShiftedRow32Sse2, true},
+                 {"avx2", ShiftedRow32Avx2, CpuHasAvx2()},
+                 {"avx512", ShiftedRow32Avx512, CpuHasAvx512()}};
+    const Channels ch = FormatForBitCount(32).GetChannels();
+    Rng rng(31337);
+    for (const auto& impl : impls) {
+        if (!impl.available) continue;
+        for (int iter = 0; iter < 1000; ++iter) {
+            const int n = rng.Range(0, 80);
+            const bool subtract = rng.Next() & 1;
+            std::vector<uint8_t> a(size_t(n) * 4), b(size_t(n) * 4), use_b(static_cast<size_t>(n)),
+                v(static_cast<size_t>(n));
+            for (auto& x : a) x = Pick(rng);
+            for (auto& x : b) x = Pick(rng);
+            for (auto& x : use_b) x = uint8_t(rng.Next() % 3 ? 0 : rng.Next() % 255 + 1);
+            for (auto& x : v) x = Pick(rng);
+            std::vector<uint8_t> out(size_t(n) * 4, 0xEE);
+            const int done = impl.fn(out.data(), a.data(), b.data(), use_b.data(), v.data(), n, subtract);
+            ASSERT_LE(done, n);
+            for (int x = 0; x < n; ++x) {
+                uint32_t pa, pb, got;
+                std::memcpy(&pa, &a[size_t(x) * 4], 4);
+                std::memcpy(&pb, &b[size_t(x) * 4], 4);
+                std::memcpy(&got, &out[size_t(x) * 4], 4);
+                const uint32_t s = use_b[size_t(x)] ? pb : pa, g = v[size_t(x)] * 0x010101u;
+                const uint32_t want = subtract ? ChannelSub(ch, s, g) : ChannelAdd(ch, s, g, 256);
+                if (x < done)
+                    ASSERT_EQ(want, got) << impl.name << " pixel " << x << " of " << n;
+                else
+                    ASSERT_EQ(0xEEEEEEEEu, got) << impl.name << " wrote past what it did";
+            }
+        }
+    }
 }

@@ -78,7 +78,7 @@ void BlendRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uin
 
 // Eight destination pixels whose sources lie within eight neighbours (any
 // enlargement, mirrored or not) are one load and one permute; the rest
-// (reductions) go pixel by pixel.
+// (reductions) are one gather.
 void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit) {
     int32_t c = 0;
     for (; c + 8 <= w; c += 8) {
@@ -90,7 +90,11 @@ void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int3
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(c) * 4),
                                 _mm256_permutevar8x32_epi32(src, _mm256_sub_epi32(idx, _mm256_set1_epi32(lo))));
         } else {
-            GatherRow32Reference(out + size_t(c) * 4, row, cols + c, 8, limit);
+            // Reductions: every column is below the limit, so the gather
+            // instruction reads inside the row.
+            const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + c));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(c) * 4),
+                                _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), idx, 4));
         }
     }
     GatherRow32Reference(out + size_t(c) * 4, row, cols + c, w - c, limit);

@@ -70,6 +70,9 @@ ShiftedFn PickShiftedRow32() {
     return CpuHasAvx512() ? ShiftedRow32Avx512 : CpuHasAvx2() ? ShiftedRow32Avx2 : ShiftedRow32Sse2;
 }
 
-GatherFn PickGatherRow32() { return g_fast_rows && CpuHasAvx2() ? GatherRow32Avx2 : GatherRow32Reference; }
+GatherFn PickGatherRow32() {
+    if (!g_fast_rows) return GatherRow32Reference;
+    return CpuHasAvx512() ? GatherRow32Avx512 : CpuHasAvx2() ? GatherRow32Avx2 : GatherRow32Reference;
+}
 
 }  // namespace mivo

@@ -271,8 +271,16 @@ struct Packed {
             }
         }
         if (i >= n) return;
-        if (apart) std::memcpy(D(i), B(i), size_t(n - i) * 4);
-        BlendRowReference(op, D(i), src ? S(i) : nullptr, mask ? mask + i : nullptr, n - i);
+        // The last few pixels go through one more vector step on copies
+        // padded to a whole vector: every rule is per pixel, so the padding
+        // changes nothing that is written back.
+        const int rest = n - i;
+        alignas(64) uint8_t d_buf[N * 4] = {}, s_buf[N * 4] = {}, m_buf[N] = {};
+        std::memcpy(d_buf, B(i), size_t(rest) * 4);
+        if (src) std::memcpy(s_buf, S(i), size_t(rest) * 4);
+        if (mask) std::memcpy(m_buf, mask + i, size_t(rest));
+        Compose(op, d_buf, d_buf, s_buf, m_buf, N);
+        std::memcpy(D(i), d_buf, size_t(rest) * 4);
     }
 };
 

@@ -79,6 +79,7 @@ void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uin
 using GatherFn = void (*)(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
 void GatherRow32Reference(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
 void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
+void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
 GatherFn PickGatherRow32();
 
 bool CpuHasAvx2();

@@ -57,34 +57,41 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
     const bool keyed = use_key && source.TransparentColor != -1 && !mask;
     const uint32_t key = uint32_t(source.TransparentColor) & op.channels.all;
     if (duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) {
-        // No turn: a row reads one source row, left to right, so it is
-        // gathered and handed to the row loop in one piece.
+        // No turn: a row reads one source row, left to right, at the same
+        // columns for every row, so the columns are found once and each
+        // row is gathered and handed to the row loop in one piece.
         RowOp row_op = op;
         row_op.use_key = keyed;
         row_op.key = key;
         const RowFn fn = PickRowFn(row_op);
         const int b = dl.Bytes();
-        std::vector<uint8_t> src_row(size_t(box.right - box.left) * size_t(b)),
-            mask_row(size_t(box.right - box.left));
+        std::vector<int32_t> cols;
+        cols.reserve(size_t(box.right - box.left));
+        int32_t first = box.right;
+        int64_t u = row_u;
+        for (int32_t px = box.left; px < box.right; ++px, u += dux) {
+            if (u < 0) continue;
+            const int64_t iu = u >> 16;
+            if (iu >= sw) break;
+            if (cols.empty()) first = px;
+            cols.push_back(int32_t(flip_h ? s.right - 1 - iu : s.left + iu));
+        }
+        const int32_t n = int32_t(cols.size());
+        if (n == 0) return;
+        const GatherFn gather = b == 4 ? PickGatherRow32() : nullptr;
+        std::vector<uint8_t> src_row(size_t(n) * size_t(b)), mask_row(static_cast<size_t>(n));
         for (int32_t py = box.top; py < box.bottom; ++py, row_v += dvy) {
             if (row_v < 0 || (row_v >> 16) >= sh) continue;
             const int64_t iv = row_v >> 16;
             const int32_t sr = int32_t(flip_v ? s.bottom - 1 - iv : s.top + iv);
-            // Columns whose source lies in the rectangle: u ≥ 0 and u >> 16 < sw.
-            int32_t first = box.right, n = 0;
-            int64_t u = row_u;
-            for (int32_t px = box.left; px < box.right; ++px, u += dux) {
-                if (u < 0) continue;
-                const int64_t iu = u >> 16;
-                if (iu >= sw) break;
-                if (n == 0) first = px;
-                const int32_t sc = int32_t(flip_h ? s.right - 1 - iu : s.left + iu);
-                CopyPixel(src_row.data() + size_t(n) * size_t(b), sl.At(sc, sr), b);
-                if (mask) mask_row[size_t(n)] = ml.Row(sr)[sc];
-                ++n;
-            }
-            if (n > 0)
-                fn(row_op, dl.At(first, py), src_row.data(), mask ? mask_row.data() : nullptr, n);
+            if (gather)
+                gather(src_row.data(), sl.Row(sr), cols.data(), n, source.GetWidth());
+            else
+                for (int32_t k = 0; k < n; ++k)
+                    CopyPixel(src_row.data() + size_t(k) * size_t(b), sl.At(cols[size_t(k)], sr), b);
+            if (mask)
+                for (int32_t k = 0; k < n; ++k) mask_row[size_t(k)] = ml.Row(sr)[cols[size_t(k)]];
+            fn(row_op, dl.At(first, py), src_row.data(), mask ? mask_row.data() : nullptr, n);
         }
         return;
     }

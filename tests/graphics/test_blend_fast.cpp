@@ -196,6 +196,10 @@ TEST(BlendFast, GatheredRowsMatchTheReference) {
         GatherRow32Reference(want.data(), row.data(), cols.data(), w, limit);
         GatherRow32Avx2(got.data(), row.data(), cols.data(), w, limit);
         ASSERT_EQ(want, got) << "w " << w << " limit " << limit << " step " << step;
+        if (!CpuHasAvx512()) continue;
+        std::fill(got.begin(), got.end(), 0);
+        GatherRow32Avx512(got.data(), row.data(), cols.data(), w, limit);
+        ASSERT_EQ(want, got) << "avx512 w " << w << " limit " << limit << " step " << step;
     }
 }
 

@@ -54,3 +54,60 @@ void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, in
 }
 
 }  // namespace mivo
+
+namespace mivo {
+
+namespace {
+
+// Sixteen 16-bit levels (clamped to 0 … 511) to A or B brightened or
+// darkened by min(L, 511 − L); `count` pixels, the rest untouched.
+template <bool kSubtract>
+inline void ShiftSixteen(uint8_t* out, const uint8_t* a, const uint8_t* b, __m256i level, __mmask16 count) {
+    level = _mm256_min_epi16(_mm256_max_epi16(level, _mm256_setzero_si256()), _mm256_set1_epi16(511));
+    const __mmask16 use_b = _mm256_cmpgt_epi16_mask(level, _mm256_set1_epi16(255));
+    const __m128i v = _mm256_cvtepi16_epi8(_mm256_min_epi16(level, _mm256_sub_epi16(_mm256_set1_epi16(511), level)));
+    // Each grey in the three colour bytes of its pixel; the fourth comes out 0.
+    alignas(64) static constexpr auto kPicks = [] {
+        std::array<int8_t, 64> t{};
+        for (int i = 0; i < 64; ++i) t[size_t(i)] = i % 4 == 3 ? int8_t(-1) : int8_t(i / 4);
+        return t;
+    }();
+    const __m512i grey = _mm512_shuffle_epi8(_mm512_broadcast_i32x4(v), _mm512_load_si512(kPicks.data()));
+    const __m512i pa = _mm512_maskz_loadu_epi32(count, a), pb = _mm512_maskz_loadu_epi32(count, b);
+    const __m512i s = _mm512_mask_blend_epi32(use_b, pa, pb);
+    constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
+    const __m512i r = kSubtract ? _mm512_maskz_subs_epu8(kColourBytes, s, grey) : _mm512_maskz_adds_epu8(kColourBytes, s, grey);
+    _mm512_mask_storeu_epi32(out, count, r);
+}
+
+template <class Levels>
+void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subtract, Levels&& levels) {
+    for (int i = 0; i < n; i += 16) {
+        const __mmask16 count = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+        const __m256i level = levels(i, count);
+        const size_t at = size_t(i) * 4;
+        if (subtract)
+            ShiftSixteen<true>(out + at, a + at, b + at, level, count);
+        else
+            ShiftSixteen<false>(out + at, a + at, b + at, level, count);
+    }
+}
+
+}  // namespace
+
+void ShiftedGreyLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k,
+                               int n, bool subtract) {
+    ShiftRow(out, a, b, n, subtract, [&](int i, __mmask16 count) {
+        const __m256i g16 = _mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(count, g + i));
+        return _mm256_add_epi16(g16, _mm256_set1_epi16(k));
+    });
+}
+
+void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d,
+                                   int16_t k, int n, bool subtract) {
+    ShiftRow(out, a, b, n, subtract, [&](int i, __mmask16 count) {
+        return _mm256_sub_epi16(_mm256_set1_epi16(k), _mm256_maskz_loadu_epi16(count, d + i));
+    });
+}
+
+}  // namespace mivo

@@ -70,6 +70,13 @@ int ShiftedRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uin
 int ShiftedRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                        const uint8_t* v, int n, bool subtract);
 ShiftedFn PickShiftedRow32();
+// The same with the flag and the grey made from a level L per pixel, clamped
+// to 0 … 511: B beyond 255, grey min(L, 511 − L); L = g[x] + k from greys or
+// L = k − d[x] from distances. Whole rows, AVX-512 only.
+void ShiftedGreyLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k,
+                               int n, bool subtract);
+void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d,
+                                   int16_t k, int n, bool subtract);
 // Packed loops for 16-bit rows with 5-6-5 or 5-5-5 channels.
 void BlendRow16Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);

@@ -84,8 +84,6 @@ inline void SplitOne(int32_t level, uint8_t* use_b, uint8_t* v) {
     *v = uint8_t(std::min(level, 511 - level));
 }
 
-}  // namespace
-
 void SplitDistanceLevels(uint8_t* use_b, uint8_t* v, const uint16_t* n, int32_t w, int16_t b) {
     int32_t x = 0;
     for (; x + 8 <= w; x += 8)
@@ -105,24 +103,7 @@ void SplitGreyLevels(uint8_t* use_b, uint8_t* v, const uint8_t* g, int32_t w, in
     for (; x < w; ++x) SplitOne(g[x] + k, use_b + x, v + x);
 }
 
-bool LockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, uint8_t*& t0, uint8_t*& a0,
-               uint8_t*& b0) {
-    t0 = target.Lock(0, 0);
-    a0 = a.Lock(0, 0);
-    b0 = b.Lock(0, 0);
-    if (t0 && a0 && b0) return true;
-    UnlockThree(target, a, b);
-    return false;
-}
-
-void UnlockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b) {
-    target.Unlock();
-    a.Unlock();
-    b.Unlock();
-}
-
-
-void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
+void ShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
                        const uint8_t* __restrict a, const uint8_t* __restrict b,
                        const uint8_t* __restrict use_b, const uint8_t* __restrict v, int32_t w,
                        bool subtract, const std::vector<uint32_t>& greys) {
@@ -137,6 +118,45 @@ void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
         const uint32_t g = greys[v[x]];
         StorePixel(out, x, f.stored_bit_count,
                    subtract ? ChannelSub(ch, s, g) : ChannelAdd(ch, s, g, 256));
+    }
+}
+
+}  // namespace
+
+void ComposeLevels(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool subtract,
+                   const std::function<LevelRow(int32_t y)>& levels) {
+    const int32_t w = target.GetWidth();
+    if (target.GetBitCount() < 8) return;
+    SurfaceLock tl(&target), al(&a), bl(&b);
+    if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
+    const PixelFormat f = target.Format();
+    const bool rgb32 = f.BytesPerPixel() == 4 && f.red_mask == 0xFF0000 &&
+                       f.green_mask == 0xFF00 && f.blue_mask == 0xFF;
+    // Sixteen pixels a step straight from the levels where the processor
+    // can; otherwise each row's flags and greys are split out first.
+    if (rgb32 && FastRowsEnabled() && CpuHasAvx512()) {
+        for (int32_t y = 0; y < target.GetHeight(); ++y) {
+            const LevelRow row = levels(y);
+            if (row.grey)
+                ShiftedGreyLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.grey, row.k, w,
+                                          subtract);
+            else
+                ShiftedDistanceLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.distance,
+                                              row.k, w, subtract);
+        }
+        return;
+    }
+    std::vector<uint32_t> greys(256);
+    for (int v = 0; v < 256; ++v) greys[size_t(v)] = Grey(target, v);
+    std::vector<uint8_t> use_b(static_cast<size_t>(w)), v(static_cast<size_t>(w));
+    for (int32_t y = 0; y < target.GetHeight(); ++y) {
+        const LevelRow row = levels(y);
+        if (row.grey)
+            SplitGreyLevels(use_b.data(), v.data(), row.grey, w, row.k);
+        else
+            SplitDistanceLevels(use_b.data(), v.data(), row.distance, w, row.k);
+        ShiftedRow(target, tl.Row(y), al.Row(y), bl.Row(y), use_b.data(), v.data(), w, subtract,
+                   greys);
     }
 }
 

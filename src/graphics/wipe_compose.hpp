@@ -31,44 +31,16 @@ using MaskRowFn = std::function<const uint8_t*(int32_t y)>;
 void ComposeRows(TCustomDIBX& target, TCustomDIBX& base, const RowOp* op, TCustomDIBX* over,
                  const MaskRowFn& mask_row);
 
-// Every pixel becomes A or B brightened (or darkened) by a grey, both chosen
-// per pixel: for row y, pick(y, use_b, v) fills use_b[x] (0 or 1) and v[x]
-// (0..255) for the row's W pixels (the arrays never overlap anything else).
-template <class Pick>
-void ComposeShifted(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool subtract,
-                    Pick&& pick);
-
-// The flags and greys of ComposeShifted from a level L per pixel, clamped
-// to 0 … 511: B beyond 255, and the grey rising to 255 and falling back
-// (v = min(L, 511 − L)). From distances, L = b − n[x]; from greys, L = g[x] + k.
-void SplitDistanceLevels(uint8_t* use_b, uint8_t* v, const uint16_t* n, int32_t w, int16_t b);
-void SplitGreyLevels(uint8_t* use_b, uint8_t* v, const uint8_t* g, int32_t w, int16_t k);
-
-// ---- implementation
-void ComposeShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
-                       const uint8_t* __restrict a, const uint8_t* __restrict b,
-                       const uint8_t* __restrict use_b, const uint8_t* __restrict v, int32_t w,
-                       bool subtract, const std::vector<uint32_t>& greys);
-bool LockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, uint8_t*& t0, uint8_t*& a0,
-               uint8_t*& b0);
-void UnlockThree(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b);
-
-template <class Pick>
-void ComposeShifted(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool subtract,
-                    Pick&& pick) {
-    const int32_t w = target.GetWidth();
-    if (target.GetBitCount() < 8) return;
-    std::vector<uint32_t> greys(256);
-    for (int v = 0; v < 256; ++v) greys[size_t(v)] = Grey(target, v);
-    uint8_t *t0, *a0, *b0;
-    if (!LockThree(target, a, b, t0, a0, b0)) return;
-    std::vector<uint8_t> use_b(static_cast<size_t>(w)), v(static_cast<size_t>(w));
-    for (int32_t y = 0; y < target.GetHeight(); ++y) {
-        pick(y, use_b.data(), v.data());
-        ComposeShiftedRow(target, t0 + target.GetPitch() * y, a0 + a.GetPitch() * y,
-                          b0 + b.GetPitch() * y, use_b.data(), v.data(), w, subtract, greys);
-    }
-    UnlockThree(target, a, b);
-}
+// Every pixel becomes A or B brightened (or darkened) by a grey, both from
+// a level L per pixel, clamped to 0 … 511: B beyond 255, and the grey rising
+// to 255 and falling back (v = min(L, 511 − L)). Row y's levels are
+// g[x] + k from a row of greys, or k − d[x] from a row of distances.
+struct LevelRow {
+    const uint8_t* grey = nullptr;
+    const uint16_t* distance = nullptr;
+    int16_t k = 0;
+};
+void ComposeLevels(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool subtract,
+                   const std::function<LevelRow(int32_t y)>& levels);
 
 }  // namespace mivo

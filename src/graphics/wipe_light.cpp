@@ -30,10 +30,10 @@ class TWipeSpot : public TCustomWipe {
         // b ≤ the largest distance + 512 and distances stay below 12000, so
         // b − n fits 16 bits and vectors hold many.
         const int16_t bb = int16_t(b);
-        ComposeShifted(target_, a_, b_, false, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
-            // With k = b − n[x]: B from 256 on; the light rises over 256 steps
-            // and falls over the next 256 (0 outside).
-            SplitDistanceLevels(use_b, v, distance_.data() + size_t(y) * size_t(w), w, bb);
+        // With k = b − n[x]: B from 256 on; the light rises over 256 steps
+        // and falls over the next 256 (0 outside).
+        ComposeLevels(target_, a_, b_, false, [&](int32_t y) {
+            return LevelRow{nullptr, distance_.data() + size_t(y) * size_t(w), bb};
         });
     }
 

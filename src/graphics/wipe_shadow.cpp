@@ -111,8 +111,8 @@ class TWipeShadowWhite : public TCustomWipe {
     void DoRender() override {
         const int16_t k = int16_t(Scaled(768) - 256);  // −256 … 511: 16 bits are enough
         const int32_t w = W();
-        ComposeShifted(target_, a_, b_, black_, [&](int32_t y, uint8_t* use_b, uint8_t* v) {
-            SplitGreyLevels(use_b, v, grey_.data() + size_t(y) * size_t(w), w, k);
+        ComposeLevels(target_, a_, b_, black_, [&](int32_t y) {
+            return LevelRow{grey_.data() + size_t(y) * size_t(w), nullptr, k};
         });
     }
 

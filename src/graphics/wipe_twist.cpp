@@ -1,6 +1,8 @@
 // The twists: each row (column) turns over like a card, showing A's side
 // narrowing, then B's side widening, the turn sweeping down (across) the
 // screen.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +26,23 @@ struct LineState {
     int64_t start = 0, len = 0, step = 0;
     bool shows_a = true;
 };
+
+// cols[k] = min((k × step) >> 16, limit − 1) for k < n, four at a time by
+// adding 4 × step. A card is never longer than its line, so n × step stays
+// below across × 65536, within 32 bits for any picture size we accept.
+void StretchColumns(int32_t* cols, int32_t n, int64_t step, int32_t limit) {
+    const uint32_t s = uint32_t(step);
+    const __m128i last = _mm_set1_epi32(limit - 1), by = _mm_set1_epi32(int32_t(4 * s));
+    __m128i acc = _mm_setr_epi32(0, int32_t(s), int32_t(2 * s), int32_t(3 * s));
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4, acc = _mm_add_epi32(acc, by)) {
+        const __m128i c = _mm_srli_epi32(acc, 16);
+        const __m128i over = _mm_cmpgt_epi32(c, last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cols + k),
+                         _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, c)));
+    }
+    for (; k < n; ++k) cols[k] = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
+}
 
 class TWipeTwist : public TCustomWipe {
   public:
@@ -76,8 +95,7 @@ class TWipeTwist : public TCustomWipe {
                         row_bytes - size_t(st.start + st.len) * size_t(bytes));
             if (st.len == 0) continue;
             cols_.resize(size_t(st.len));
-            for (int64_t k = 0; k < st.len; ++k)
-                cols_[size_t(k)] = int32_t(std::min<int64_t>((k * st.step) >> 16, W() - 1));
+            StretchColumns(cols_.data(), int32_t(st.len), st.step, W());
             GatherRow(out + size_t(st.start) * size_t(bytes), (st.shows_a ? al : bl).Row(y),
                       cols_.data(), int32_t(st.len), bytes, W());
         }

@@ -272,3 +272,37 @@ TEST(BlendFast, ShiftedRowsMatchTheChannelRules) {
         }
     }
 }
+
+// The same pixels made straight from levels, for rows of any length (the
+// last pixels go through masked loads and stores).
+TEST(BlendFast, ShiftedLevelRowsMatchTheChannelRules) {
+    if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 here";
+    const Channels ch = FormatForBitCount(32).GetChannels();
+    Rng rng(2718);
+    for (int iter = 0; iter < 2000; ++iter) {
+        const int n = rng.Range(0, 70);
+        const bool subtract = rng.Next() & 1, from_greys = rng.Next() & 1;
+        const int16_t k = int16_t(rng.Range(-600, 1200));
+        std::vector<uint8_t> a(size_t(n) * 4), b(size_t(n) * 4), g(static_cast<size_t>(n));
+        std::vector<uint16_t> d(static_cast<size_t>(n));
+        for (auto& x : a) x = Pick(rng);
+        for (auto& x : b) x = Pick(rng);
+        for (auto& x : g) x = Pick(rng);
+        for (auto& x : d) x = uint16_t(rng.Range(0, 12000));
+        std::vector<uint8_t> out(size_t(n) * 4 + 64, 0xEE);
+        if (from_greys)
+            ShiftedGreyLevels32Avx512(out.data(), a.data(), b.data(), g.data(), k, n, subtract);
+        else
+            ShiftedDistanceLevels32Avx512(out.data(), a.data(), b.data(), d.data(), k, n, subtract);
+        for (int x = 0; x < n; ++x) {
+            const int level = std::clamp(from_greys ? g[size_t(x)] + k : k - d[size_t(x)], 0, 511);
+            uint32_t s, got;
+            std::memcpy(&s, &(level > 255 ? b : a)[size_t(x) * 4], 4);
+            std::memcpy(&got, &out[size_t(x) * 4], 4);
+            const uint32_t grey = uint32_t(std::min(level, 511 - level)) * 0x010101u;
+            const uint32_t want = subtract ? ChannelSub(ch, s, grey) : ChannelAdd(ch, s, grey, 256);
+            ASSERT_EQ(want, got) << "pixel " << x << " of " << n << " k " << k;
+        }
+        for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << "wrote past the row";
+    }
+}

@@ -2,6 +2,7 @@
 // the centre), the circle, and blocks in a spiral or in random order.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -22,10 +23,9 @@ struct Span {
     void Cut(double l, double h) { lo = std::max(lo, l), hi = std::min(hi, h); }
 };
 
-// Where cross(u, p) ≥ 0 on the row at offset yc, u at angle a (clockwise on
-// the screen from the x axis).
-void CutHalfPlane(Span& s, double a, double yc) {
-    const double ux = std::cos(a), uy = std::sin(a);
+// Where cross(u, p) ≥ 0 on the row at offset yc, u = (ux, uy) at an angle
+// clockwise on the screen from the x axis.
+void CutHalfPlane(Span& s, double ux, double uy, double yc) {
     // ux × yc − uy × xc ≥ 0
     if (std::fabs(uy) < 1e-12) {
         if (ux * yc < 0) s.Cut(1, -1);
@@ -36,6 +36,31 @@ void CutHalfPlane(Span& s, double a, double yc) {
     }
 }
 
+// A sector of the disc of radius r from `start` turning clockwise by
+// `sweep` degrees (a negative sweep turns the other way), with the sines and
+// cosines of its sides worked out once for all rows.
+struct Sector {
+    bool empty = true, whole = false, outside = false;
+    double r = 0, ax = 0, ay = 0, bx = 0, by = 0;
+    Sector() = default;
+    Sector(double radius, double start, double sweep) : r(radius) {
+        if (!std::isfinite(start) || !std::isfinite(sweep) || sweep == 0) return;
+        empty = false;
+        if (std::fabs(sweep) >= 360) {
+            whole = true;
+            return;
+        }
+        if (sweep < 0) start += sweep, sweep = -sweep;
+        start = std::fmod(start, 360.0);
+        // More than half a turn: the whole disc but the wedge left over.
+        outside = sweep > 180;
+        const double a = (outside ? start + sweep : start) * kDegree;
+        // cross(p, u_b) ≥ 0 is cross(−u_b, p) ≥ 0.
+        const double b = (outside ? start + 360 : start + sweep) * kDegree + std::numbers::pi;
+        ax = std::cos(a), ay = std::sin(a), bx = std::cos(b), by = std::sin(b);
+    }
+};
+
 // The mask columns of a span on a row: [first, last).
 void FillSpan(uint8_t* row, int32_t w, double cx, const Span& s, uint8_t v) {
     if (s.lo > s.hi) return;
@@ -44,66 +69,69 @@ void FillSpan(uint8_t* row, int32_t w, double cx, const Span& s, uint8_t v) {
     if (l < r) std::fill(row + l, row + r, v);
 }
 
+// The shapes are drawn row by row as the target's rows are composed, so no
+// mask of the target's size is cleared, filled and read again each frame.
 class TWipeShapeMask : public TWipeMask {
   public:
     using TWipeMask::TWipeMask;
 
   protected:
+    int32_t MaskHeight() const final { return 1; }
+    const uint8_t* MaskRowAt(int32_t y) final {
+        uint8_t* row = MaskRow(0);
+        std::memset(row, background_, size_t(W()));
+        DrawRow(row, y);
+        return row;
+    }
+    // The shapes of the current level on row y of a row of the background.
+    virtual void DrawRow(uint8_t* row, int32_t y) = 0;
+
     double Cx() const { return W() / 2; }
     double Cy() const { return H() / 2; }
     // The radius that reaches the corners.
     double Reach() const { return std::hypot(W() / 2, H() / 2); }
 
-    // The disc of radius r about the centre.
-    void FillDisc(double r, uint8_t v) {
-        for (int32_t y = 0; y < MaskH(); ++y) {
-            const double yc = y + 0.5 - Cy();
-            if (yc * yc > r * r) continue;
-            const double half = std::sqrt(r * r - yc * yc);
-            Span s;
-            s.Cut(-half, half);
-            FillSpan(MaskRow(y), W(), Cx(), s, v);
+    // Row y of the disc of radius r about the centre.
+    void FillDisc(uint8_t* row, int32_t y, double r, uint8_t v) const {
+        const double yc = y + 0.5 - Cy();
+        if (yc * yc > r * r) return;
+        const double half = std::sqrt(r * r - yc * yc);
+        Span s;
+        s.Cut(-half, half);
+        FillSpan(row, W(), Cx(), s, v);
+    }
+
+    // Row y of a sector.
+    void FillSector(uint8_t* row, int32_t y, const Sector& sector, uint8_t v) const {
+        if (sector.empty) return;
+        const double r = sector.r;
+        if (sector.whole) return FillDisc(row, y, r, v);
+        const double yc = y + 0.5 - Cy();
+        if (yc * yc > r * r) return;
+        const double half = std::sqrt(r * r - yc * yc);
+        Span wedge;
+        CutHalfPlane(wedge, sector.ax, sector.ay, yc);
+        CutHalfPlane(wedge, sector.bx, sector.by, yc);
+        Span disc;
+        disc.Cut(-half, half);
+        if (!sector.outside) {
+            wedge.Cut(disc.lo, disc.hi);
+            FillSpan(row, W(), Cx(), wedge, v);
+            return;
+        }
+        // The disc's run less the wedge's run, as up to two runs.
+        Span left = disc, right = disc;
+        if (wedge.lo <= wedge.hi) {
+            left.Cut(-1e300, std::nextafter(wedge.lo, -1e300));
+            right.Cut(std::nextafter(wedge.hi, 1e300), 1e300);
+            FillSpan(row, W(), Cx(), left, v);
+            FillSpan(row, W(), Cx(), right, v);
+        } else {
+            FillSpan(row, W(), Cx(), disc, v);
         }
     }
 
-    // The sector of the disc of radius r from `start` turning clockwise by
-    // `sweep` (degrees; a negative sweep turns the other way).
-    void FillSector(double r, double start, double sweep, uint8_t v) {
-        if (!std::isfinite(start) || !std::isfinite(sweep) || sweep == 0) return;
-        if (std::fabs(sweep) >= 360) return FillDisc(r, v);
-        if (sweep < 0) start += sweep, sweep = -sweep;
-        start = std::fmod(start, 360.0);
-        // More than half a turn: the whole disc but the wedge left over.
-        const bool outside = sweep > 180;
-        const double a = (outside ? start + sweep : start) * kDegree;
-        const double b = (outside ? start + 360 : start + sweep) * kDegree;
-        for (int32_t y = 0; y < MaskH(); ++y) {
-            const double yc = y + 0.5 - Cy();
-            if (yc * yc > r * r) continue;
-            const double half = std::sqrt(r * r - yc * yc);
-            Span wedge;
-            CutHalfPlane(wedge, a, yc);
-            // cross(p, u_b) ≥ 0 is cross(−u_b, p) ≥ 0.
-            CutHalfPlane(wedge, b + std::numbers::pi, yc);
-            Span disc;
-            disc.Cut(-half, half);
-            if (!outside) {
-                wedge.Cut(disc.lo, disc.hi);
-                FillSpan(MaskRow(y), W(), Cx(), wedge, v);
-                continue;
-            }
-            // The disc's run less the wedge's run, as up to two runs.
-            Span left = disc, right = disc;
-            if (wedge.lo <= wedge.hi) {
-                left.Cut(-1e300, std::nextafter(wedge.lo, -1e300));
-                right.Cut(std::nextafter(wedge.hi, 1e300), 1e300);
-                FillSpan(MaskRow(y), W(), Cx(), left, v);
-                FillSpan(MaskRow(y), W(), Cx(), right, v);
-            } else {
-                FillSpan(MaskRow(y), W(), Cx(), disc, v);
-            }
-        }
-    }
+    uint8_t background_ = 0;
 };
 
 // P0: the starting direction in degrees, 0 at 12 o'clock.
@@ -119,11 +147,14 @@ class TWipeClockhand : public TWipeShapeMask {
   protected:
     bool UpdateMask() override {
         if (!SetLevel(P())) return false;
-        ClearMask(0);
         const double sweep = Fraction() * 360.0;
-        FillSector(Reach(), StartDegrees(p0_), reverse_ ? -sweep : sweep, 255);
+        sector_ = Sector(Reach(), StartDegrees(p0_), reverse_ ? -sweep : sweep);
         return true;
     }
+    void DrawRow(uint8_t* row, int32_t y) override { FillSector(row, y, sector_, 255); }
+
+  private:
+    Sector sector_;
 };
 
 // One fan opening both ways from the start direction, or two opposite ones.
@@ -135,15 +166,18 @@ class TWipeFan : public TWipeShapeMask {
   protected:
     bool UpdateMask() override {
         if (!SetLevel(P())) return false;
-        ClearMask(0);
         const double a0 = StartDegrees(p0_), half = Fraction() * (twin_ ? 90.0 : 180.0);
-        FillSector(Reach(), a0 - half, 2 * half, 255);
-        if (twin_) FillSector(Reach(), a0 + 180.0 - half, 2 * half, 255);
+        fans_[0] = Sector(Reach(), a0 - half, 2 * half);
+        fans_[1] = twin_ ? Sector(Reach(), a0 + 180.0 - half, 2 * half) : Sector();
         return true;
+    }
+    void DrawRow(uint8_t* row, int32_t y) override {
+        for (const Sector& fan : fans_) FillSector(row, y, fan, 255);
     }
 
   private:
     bool twin_;
+    Sector fans_[2];
 };
 
 // B grows from the centre in a disc; reversed, A shrinks into it.
@@ -156,10 +190,16 @@ class TWipeCircle : public TWipeShapeMask {
         const int64_t r =
             RoundEven(Reach() * (reverse_ ? double(T() - P()) : double(P())) / double(T()));
         if (!SetLevel(r)) return false;
-        ClearMask(reverse_ ? 255 : 0);
-        FillDisc(double(r), reverse_ ? 0 : 255);
+        radius_ = double(r);
+        background_ = reverse_ ? 255 : 0;
         return true;
     }
+    void DrawRow(uint8_t* row, int32_t y) override {
+        FillDisc(row, y, radius_, reverse_ ? 0 : 255);
+    }
+
+  private:
+    double radius_ = 0;
 };
 
 // Square blocks of side P0 (at least 10, at most the shorter side) turn to B
@@ -172,6 +212,9 @@ class TWipeBlocks : public TWipeMask {
     int64_t Side() const {
         return std::max<int64_t>(1, std::min<int64_t>(std::max(p0_, 10), std::min(W(), H())));
     }
+    // Every row of a row of blocks is the same: the mask holds one row for each.
+    int32_t MaskHeight() const final { return int32_t((H() + Side() - 1) / Side()); }
+    const uint8_t* MaskRowAt(int32_t y) final { return MaskRow(int32_t(y / Side())); }
     std::string PrepareMask() override {
         cols_ = (W() + Side() - 1) / Side();
         rows_ = (H() + Side() - 1) / Side();
@@ -187,7 +230,7 @@ class TWipeBlocks : public TWipeMask {
         for (int64_t i = std::max<int64_t>(first, 0); i <= last && i < int64_t(order_.size());
              ++i) {
             const int64_t c = order_[size_t(i)] % cols_, r = order_[size_t(i)] / cols_;
-            FillMask(c * s, r * s, c * s + s, r * s + s, 255);
+            FillMask(c * s, r, c * s + s, r + 1, 255);
         }
         return true;
     }

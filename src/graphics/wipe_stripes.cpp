@@ -2,6 +2,8 @@
 // the curtains, the grids and the dither.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "data/vuskframes.hpp"
@@ -156,19 +158,20 @@ class TWipeDither : public TWipeMask {
     bool UpdateMask() override {
         const int64_t n = Scaled(kTile * kTile);
         if (!SetLevel(n)) return false;
-        ClearMask(0);
-        for (int64_t i = 0; i < n; ++i) {
-            const int32_t col = int32_t(order_[size_t(i)] % kTile),
-                          row = int32_t(order_[size_t(i)] / kTile);
-            if (row >= MaskH()) continue;
-            uint8_t* line = MaskRow(row);
-            for (int32_t x = col; x < W(); x += kTile) line[x] = 255;
+        // The tile's dots first, then each of its rows repeated across the mask.
+        std::fill(std::begin(tile_), std::end(tile_), uint8_t(0));
+        for (int64_t i = 0; i < n; ++i) tile_[order_[size_t(i)]] = 255;
+        for (int32_t y = 0; y < MaskH(); ++y) {
+            uint8_t* line = MaskRow(y);
+            for (int32_t x = 0; x < W(); x += kTile)
+                std::memcpy(line + x, tile_ + size_t(y) * kTile, size_t(std::min(kTile, W() - x)));
         }
         return true;
     }
 
   private:
     std::vector<uint32_t> order_;
+    uint8_t tile_[kTile * kTile];
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Kinds drawn pixel by pixel from tables made once: the spotlight (a ring
 // of light that runs out from the centre, turning A into B behind it) and
 // the ripple (a wave that runs out from the centre, bending B behind it).
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "graphics/blend_row.hpp"
 #include "graphics/blit.hpp"
 #include "graphics/wipe_compose.hpp"
 #include "graphics/wipe_kinds.hpp"
@@ -69,14 +72,17 @@ class TWipeRipple : public TCustomWipe {
     std::string DoPrepare() override {
         qw_ = (W() + 1) / 2;
         qh_ = (H() + 1) / 2;
-        quarter_.resize(size_t(qw_) * size_t(qh_));
+        const size_t cells = size_t(qw_) * size_t(qh_);
+        distance_.resize(cells);
+        cos_.resize(cells);
+        sin_.resize(cells);
         for (int32_t y = 0; y < qh_; ++y)
             for (int32_t x = 0; x < qw_; ++x) {
                 const double dx = x - W() / 2, dy = y - H() / 2, len = std::hypot(dx, dy);
-                Point& p = quarter_[size_t(y) * size_t(qw_) + size_t(x)];
-                p.distance = int32_t(RoundEven(len));
-                p.cos = len > 0 ? int32_t(RoundEven(dx / len * 65536)) : 0;
-                p.sin = len > 0 ? int32_t(RoundEven(dy / len * 65536)) : 0;
+                const size_t i = size_t(y) * size_t(qw_) + size_t(x);
+                distance_[i] = int32_t(RoundEven(len));
+                cos_[i] = len > 0 ? int32_t(RoundEven(dx / len * 65536)) : 0;
+                sin_[i] = len > 0 ? int32_t(RoundEven(dy / len * 65536)) : 0;
             }
         length_ = std::min(W() / 2, H() / 2) * 2 / 3;
         wave_made_ = false;  // at the first render, and again when P0 changes
@@ -100,10 +106,6 @@ class TWipeRipple : public TCustomWipe {
     }
 
   private:
-    struct Point {
-        int32_t distance, cos, sin;  // direction ×65536 from the centre
-    };
-
     // Entry i: (i mod (L div 4)) × P0 / (L div 4); flat for tiny screens.
     void MakeWave() {
         wave_p0_ = p0_;
@@ -111,7 +113,7 @@ class TWipeRipple : public TCustomWipe {
         wave_.assign(size_t(std::max(length_, 0)), 0);
         const int64_t q = length_ / 4;
         if (q > 0)
-            for (size_t i = 0; i < wave_.size(); ++i) wave_[i] = int64_t(i) % q * p0_ / q;
+            for (size_t i = 0; i < wave_.size(); ++i) wave_[i] = int32_t(int64_t(i) % q * p0_ / q);
     }
 
     // Along a quarter row the distance falls towards the middle column, so
@@ -121,9 +123,15 @@ class TWipeRipple : public TCustomWipe {
     void Run(const SurfaceLock& tl, const SurfaceLock& al, const SurfaceLock& bl, int64_t radius) {
         const int32_t w = W(), h = H();
         const int64_t last = length_ - 1;
+        // Sixteen pixels a step when the sums stay within 32 bits: bent
+        // distances below 32768 times directions up to 65536.
+        const bool packed = B == 4 && FastRowsEnabled() && CpuHasAvx512() && h > 1 &&
+                            std::abs(int64_t(p0_)) < 16384 && std::hypot(w / 2, h / 2) < 16383 &&
+                            radius - last > INT32_MIN / 2 && radius - last < INT32_MAX / 2;
         for (int32_t y = 0; y < qh_; ++y) {
-            const Point* row = quarter_.data() + size_t(y) * size_t(qw_);
-            auto k_at = [&](int32_t x) { return row[x].distance + last - radius; };
+            const size_t at = size_t(y) * size_t(qw_);
+            const int32_t* distance = distance_.data() + at;
+            auto k_at = [&](int32_t x) { return distance[x] + last - radius; };
             int32_t wave_from = 0, passed_from;
             while (wave_from < qw_ && k_at(wave_from) > last) ++wave_from;
             passed_from = wave_from;
@@ -134,11 +142,14 @@ class TWipeRipple : public TCustomWipe {
                 CopyRun<B>(tl, bl, ry, passed_from, qw_);
                 CopyRun<B>(tl, bl, ry, w - qw_, w - passed_from);
             }
-            for (int32_t x = wave_from; x < passed_from; ++x) {
-                const Point& p = row[x];
-                const int64_t m = p.distance + wave_[size_t(k_at(x))];
-                int64_t sx = w / 2 + ((m * p.cos + 32768) >> 16),
-                        sy = h / 2 + ((m * p.sin + 32768) >> 16);
+            int32_t x = wave_from;
+            if (packed)
+                x = BendRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius),
+                            distance, cos_.data() + at, sin_.data() + at);
+            for (; x < passed_from; ++x) {
+                const int64_t m = distance[x] + int64_t(wave_[size_t(k_at(x))]);
+                int64_t sx = w / 2 + ((m * cos_[at + size_t(x)] + 32768) >> 16),
+                        sy = h / 2 + ((m * sin_[at + size_t(x)] + 32768) >> 16);
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h) sx = x, sy = y;  // plain B
                 // The pixel and its three mirrors, each read from the mirrored point.
                 for (int i = 0; i < 2; ++i)
@@ -150,6 +161,63 @@ class TWipeRipple : public TCustomWipe {
         }
     }
 
+    // centre + ((m × direction + 32768) >> 16) in each lane.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Along(__m512i m, __m512i direction,
+                                                                     __m512i half, int32_t centre) {
+        const __m512i p = _mm512_add_epi32(_mm512_mullo_epi32(m, direction), half);
+        return _mm512_add_epi32(_mm512_set1_epi32(centre), _mm512_srai_epi32(p, 16));
+    }
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Fetch(const int32_t* src,
+                                                                     __m512i row, __m512i col,
+                                                                     __mmask16 count) {
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count,
+                                           _mm512_add_epi32(row, col), src, 4);
+    }
+
+    // The wave pixels x0 … x1 − 1 of quarter row y and their three mirrors,
+    // for 32-bit pixels, sixteen at a time: the wave's bend and the source
+    // point in vectors, the four sources gathered and the mirrored ones
+    // stored reversed, in the order the pixel loop writes them. Returns x1.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t BendRow(
+        const SurfaceLock& tl, const SurfaceLock& bl, int32_t y, int32_t x0, int32_t x1,
+        int32_t k_offset, const int32_t* distance, const int32_t* cos, const int32_t* sin) const {
+        const int32_t w = W(), h = H();
+        const auto* src = reinterpret_cast<const int32_t*>(bl.Row(0));
+        const int32_t pitch = int32_t((bl.Row(1) - bl.Row(0)) / 4);
+        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i half = _mm512_set1_epi32(32768), zero = _mm512_setzero_si512();
+        const __m512i wv = _mm512_set1_epi32(w), hv = _mm512_set1_epi32(h);
+        const __m512i w1 = _mm512_set1_epi32(w - 1), h1 = _mm512_set1_epi32(h - 1);
+        uint8_t* top = tl.Row(y);
+        uint8_t* bottom = tl.Row(h - 1 - y);
+        for (int32_t x = x0; x < x1; x += 16) {
+            const int32_t n = std::min(16, x1 - x);
+            const __mmask16 count = __mmask16((1u << n) - 1);
+            const __m512i d = _mm512_maskz_loadu_epi32(count, distance + x);
+            const __m512i k = _mm512_add_epi32(d, _mm512_set1_epi32(k_offset));
+            const __m512i m = _mm512_add_epi32(d, _mm512_mask_i32gather_epi32(zero, count, k, wave_.data(), 4));
+            __m512i sx = Along(m, _mm512_maskz_loadu_epi32(count, cos + x), half, w / 2);
+            __m512i sy = Along(m, _mm512_maskz_loadu_epi32(count, sin + x), half, h / 2);
+            // Points off the picture read B where the pixel itself is.
+            const __mmask16 off = _mm512_cmplt_epi32_mask(sx, zero) | _mm512_cmplt_epi32_mask(sy, zero) |
+                                  _mm512_cmpge_epi32_mask(sx, wv) | _mm512_cmpge_epi32_mask(sy, hv);
+            sx = _mm512_mask_blend_epi32(off, sx, _mm512_add_epi32(_mm512_set1_epi32(x), lanes));
+            sy = _mm512_mask_blend_epi32(off, sy, _mm512_set1_epi32(y));
+            const __m512i near_row = _mm512_mullo_epi32(sy, _mm512_set1_epi32(pitch));
+            const __m512i far_row = _mm512_mullo_epi32(_mm512_sub_epi32(h1, sy), _mm512_set1_epi32(pitch));
+            const __m512i mx = _mm512_sub_epi32(w1, sx);
+            // The mirrored columns run leftwards: reversed, they end at w − 1 − x.
+            const __mmask16 back = __mmask16(count << (16 - n));
+            const ptrdiff_t mirror = ptrdiff_t(w - x - 16) * 4;
+            _mm512_mask_storeu_epi32(top + size_t(x) * 4, count, Fetch(src, near_row, sx, count));
+            _mm512_mask_storeu_epi32(bottom + size_t(x) * 4, count, Fetch(src, far_row, sx, count));
+            _mm512_mask_storeu_epi32(top + mirror, back, _mm512_permutexvar_epi32(reverse, Fetch(src, near_row, mx, count)));
+            _mm512_mask_storeu_epi32(bottom + mirror, back, _mm512_permutexvar_epi32(reverse, Fetch(src, far_row, mx, count)));
+        }
+        return x1;
+    }
+
     template <int B>
     static void CopyRun(const SurfaceLock& to, const SurfaceLock& from, int32_t y, int32_t x0,
                         int32_t x1) {
@@ -158,8 +226,9 @@ class TWipeRipple : public TCustomWipe {
 
     int32_t qw_ = 0, qh_ = 0, length_ = 0, wave_p0_ = 0;
     bool wave_made_ = false;
-    std::vector<Point> quarter_;
-    std::vector<int64_t> wave_;
+    // Each quarter pixel's distance from the centre and direction ×65536.
+    std::vector<int32_t> distance_, cos_, sin_;
+    std::vector<int32_t> wave_;
 };
 
 }  // namespace

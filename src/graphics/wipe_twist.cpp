@@ -1,7 +1,7 @@
 // The twists: each row (column) turns over like a card, showing A's side
 // narrowing, then B's side widening, the turn sweeping down (across) the
 // screen.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "graphics/blend_row.hpp"
 #include "graphics/blit.hpp"
 #include "graphics/wipe_kinds.hpp"
 
@@ -129,7 +130,7 @@ class TWipeTwist : public TCustomWipe {
     }
 
     template <int B>
-    void DrawColumnsOf(const SurfaceLock& tl, const SurfaceLock& al, const SurfaceLock& bl) const {
+    void DrawColumnsOf(const SurfaceLock& tl, const SurfaceLock& al, const SurfaceLock& bl) {
         for (const Run& run : runs_) {
             if (run.kind == LineState::kTurned)
                 for (int32_t y = 0; y < H(); ++y)
@@ -140,7 +141,11 @@ class TWipeTwist : public TCustomWipe {
             // card reads are scattered, but each line they fetch serves the
             // whole band before it is dropped.
             constexpr int32_t kBand = 64 / B;
-            for (int32_t c0 = run.begin; c0 < run.end; c0 += kBand) {
+            int32_t c0 = run.begin;
+            if constexpr (B == 4)
+                if (FastRowsEnabled() && CpuHasAvx512() && H() > 1)
+                    c0 = TurnBands(tl, al, bl, run.begin, run.end);
+            for (; c0 < run.end; c0 += kBand) {
                 const int32_t c1 = std::min(c0 + kBand, run.end);
                 for (int32_t y = 0; y < H(); ++y) {
                     uint8_t* out = tl.Row(y);
@@ -161,6 +166,71 @@ class TWipeTwist : public TCustomWipe {
         }
     }
 
+    // Turning columns begin … end − 1 of 32-bit pictures, sixteen at a
+    // time, row by row so that the target is written in order and the
+    // source rows the cards read move down slowly: each lane's source row
+    // is worked out in a vector and the pixels are gathered from A and B by
+    // the lanes' sides, 0 outside the cards. Returns end.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t TurnBands(const SurfaceLock& tl,
+                                                                  const SurfaceLock& al,
+                                                                  const SurfaceLock& bl,
+                                                                  int32_t begin,
+                                                                  int32_t end) {
+        const int32_t h = H(), width = end - begin, bands = (width + 15) / 16;
+        const auto* a = reinterpret_cast<const int32_t*>(al.Row(0));
+        const auto* b = reinterpret_cast<const int32_t*>(bl.Row(0));
+        const int32_t a_pitch = int32_t((al.Row(1) - al.Row(0)) / 4);
+        const int32_t b_pitch = int32_t((bl.Row(1) - bl.Row(0)) / 4);
+        // The lanes' cards, band after band; lanes past the run repeat its last column.
+        lanes_.resize(size_t(bands) * 48);
+        sides_.resize(size_t(bands));
+        for (int32_t k = 0; k < bands; ++k) {
+            int32_t* lane = lanes_.data() + size_t(k) * 48;
+            uint32_t from_a = 0;
+            for (int32_t i = 0; i < 16; ++i) {
+                const LineState& st = states_[size_t(begin + std::min(k * 16 + i, width - 1))];
+                lane[i] = int32_t(st.start);
+                lane[16 + i] = int32_t(st.start + st.len);
+                lane[32 + i] = int32_t(st.step);
+                if (st.shows_a) from_a |= 1u << i;
+            }
+            sides_[size_t(k)] = uint16_t(from_a);
+        }
+        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (int32_t y = 0; y < h; ++y) {
+            const __m512i vy = _mm512_set1_epi32(y);
+            uint8_t* out = tl.Row(y);
+            for (int32_t k = 0; k < bands; ++k) {
+                const int32_t c0 = begin + k * 16, n = std::min(16, end - c0);
+                const __mmask16 count = __mmask16((1u << n) - 1);
+                const __mmask16 from_a = __mmask16(sides_[size_t(k)] & count);
+                const __mmask16 from_b = __mmask16(count & ~from_a);
+                const int32_t* lane = lanes_.data() + size_t(k) * 48;
+                const __m512i start = _mm512_loadu_si512(lane);
+                const __mmask16 on = _mm512_cmpge_epi32_mask(vy, start) &
+                                     _mm512_cmplt_epi32_mask(vy, _mm512_loadu_si512(lane + 16));
+                // (y − start) × step stays below the line's length × 65536 on the card.
+                const __m512i sr = _mm512_srli_epi32(
+                    _mm512_mullo_epi32(_mm512_sub_epi32(vy, start), _mm512_loadu_si512(lane + 32)), 16);
+                const __mmask16 inside = __mmask16(on & _mm512_cmplt_epi32_mask(sr, _mm512_set1_epi32(h)));
+                const __m512i cols = _mm512_add_epi32(_mm512_set1_epi32(c0), lanes);
+                __m512i r = _mm512_setzero_si512();
+                if (inside & from_a)
+                    r = _mm512_mask_i32gather_epi32(
+                        r, __mmask16(inside & from_a),
+                        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(a_pitch)), cols), a, 4);
+                if (inside & from_b)
+                    r = _mm512_mask_i32gather_epi32(
+                        r, __mmask16(inside & from_b),
+                        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(b_pitch)), cols), b, 4);
+                // Off the card: 0; on it: the source pixel (a row past the
+                // picture, which the steps never reach, leaves the target).
+                _mm512_mask_storeu_epi32(out + size_t(c0) * 4, __mmask16(count & (inside | ~on)), r);
+            }
+        }
+        return end;
+    }
+
     struct Run {
         int32_t begin, end;
         LineState::Kind kind;
@@ -170,6 +240,8 @@ class TWipeTwist : public TCustomWipe {
     std::vector<LineState> states_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
     std::vector<Run> runs_;
+    std::vector<int32_t> lanes_;  // per band of sixteen columns: starts, stops, steps
+    std::vector<uint16_t> sides_;  // per band: the lanes showing A
 };
 
 }  // namespace

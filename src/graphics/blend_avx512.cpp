@@ -61,7 +61,10 @@ namespace {
 
 // Sixteen 16-bit levels (clamped to 0 … 511) to A or B brightened or
 // darkened by min(L, 511 − L); `count` pixels, the rest untouched.
-template <bool kSubtract>
+// Sixteen 16-bit levels (clamped to 0 … 511) to A or B brightened or
+// darkened by min(L, 511 − L); `count` pixels, the rest untouched. Whole
+// groups load and store plainly (masked stores are slow on some processors).
+template <bool kSubtract, bool kWhole>
 inline void ShiftSixteen(uint8_t* out, const uint8_t* a, const uint8_t* b, __m256i level, __mmask16 count) {
     level = _mm256_min_epi16(_mm256_max_epi16(level, _mm256_setzero_si256()), _mm256_set1_epi16(511));
     const __mmask16 use_b = _mm256_cmpgt_epi16_mask(level, _mm256_set1_epi16(255));
@@ -73,24 +76,36 @@ inline void ShiftSixteen(uint8_t* out, const uint8_t* a, const uint8_t* b, __m25
         return t;
     }();
     const __m512i grey = _mm512_shuffle_epi8(_mm512_broadcast_i32x4(v), _mm512_load_si512(kPicks.data()));
-    const __m512i pa = _mm512_maskz_loadu_epi32(count, a), pb = _mm512_maskz_loadu_epi32(count, b);
+    const __m512i pa = kWhole ? _mm512_loadu_si512(a) : _mm512_maskz_loadu_epi32(count, a);
+    const __m512i pb = kWhole ? _mm512_loadu_si512(b) : _mm512_maskz_loadu_epi32(count, b);
     const __m512i s = _mm512_mask_blend_epi32(use_b, pa, pb);
     constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
     const __m512i r = kSubtract ? _mm512_maskz_subs_epu8(kColourBytes, s, grey) : _mm512_maskz_adds_epu8(kColourBytes, s, grey);
-    _mm512_mask_storeu_epi32(out, count, r);
+    if constexpr (kWhole)
+        _mm512_storeu_si512(out, r);
+    else
+        _mm512_mask_storeu_epi32(out, count, r);
+}
+
+template <bool kSubtract, class Levels>
+void ShiftRowOf(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, Levels&& levels) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const size_t at = size_t(i) * 4;
+        ShiftSixteen<kSubtract, true>(out + at, a + at, b + at, levels(i, __mmask16(0xFFFF)), 0xFFFF);
+    }
+    if (i == n) return;
+    const __mmask16 count = __mmask16((1u << (n - i)) - 1);
+    const size_t at = size_t(i) * 4;
+    ShiftSixteen<kSubtract, false>(out + at, a + at, b + at, levels(i, count), count);
 }
 
 template <class Levels>
 void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subtract, Levels&& levels) {
-    for (int i = 0; i < n; i += 16) {
-        const __mmask16 count = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
-        const __m256i level = levels(i, count);
-        const size_t at = size_t(i) * 4;
-        if (subtract)
-            ShiftSixteen<true>(out + at, a + at, b + at, level, count);
-        else
-            ShiftSixteen<false>(out + at, a + at, b + at, level, count);
-    }
+    if (subtract)
+        ShiftRowOf<true>(out, a, b, n, levels);
+    else
+        ShiftRowOf<false>(out, a, b, n, levels);
 }
 
 }  // namespace
@@ -108,6 +123,60 @@ void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t
     ShiftRow(out, a, b, n, subtract, [&](int i, __mmask16 count) {
         return _mm256_sub_epi16(_mm256_set1_epi16(k), _mm256_maskz_loadu_epi16(count, d + i));
     });
+}
+
+}  // namespace mivo
+
+namespace mivo {
+
+void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
+    using V = Avx512;
+    const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF), ones = _mm512_set1_epi32(-1);
+    alignas(64) static constexpr auto kPicks = [] {
+        std::array<int8_t, 64> t{};
+        for (int i = 0; i < 64; ++i) t[size_t(i)] = int8_t(i / 4);
+        return t;
+    }();
+    const __m512i picks = _mm512_load_si512(kPicks.data());
+    // Whole groups load and store plainly (masked stores are slow on some
+    // processors); the last group is masked.
+    auto group = [&]<bool kWhole>(int i, __mmask16 count) {
+        auto load = [&](const uint8_t* p) {
+            if constexpr (kWhole) return _mm512_loadu_si512(p);
+            else return _mm512_maskz_loadu_epi32(count, p);
+        };
+        auto store = [&](uint8_t* p, __m512i v) {
+            if constexpr (kWhole) _mm512_storeu_si512(p, v);
+            else _mm512_mask_storeu_epi32(p, count, v);
+        };
+        const __m128i grey = kWhole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i))
+                                    : _mm_maskz_loadu_epi8(count, g + i);
+        const __m128i m = k >= 0 ? _mm_adds_epu8(grey, by) : _mm_subs_epu8(grey, by);
+        const __mmask16 none = __mmask16(_mm_cmpeq_epi8_mask(m, _mm_setzero_si128()) & count);
+        const __mmask16 whole = __mmask16(_mm_cmpeq_epi8_mask(m, _mm_set1_epi8(-1)) & count);
+        uint8_t* o = out + size_t(i) * 4;
+        // Whole groups of A or of B are copies.
+        if (none == count) return store(o, load(a + size_t(i) * 4));
+        if (whole == count) return store(o, load(b + size_t(i) * 4));
+        const __m512i pa = load(a + size_t(i) * 4), pb = load(b + size_t(i) * 4);
+        __m512i r;
+        if (__mmask16(none | whole) == count) {
+            r = _mm512_mask_blend_epi32(whole, pa, pb);
+        } else {
+            const __m512i m4 = _mm512_shuffle_epi8(_mm512_broadcast_i32x4(m), picks);
+            const __m512i inv = _mm512_xor_si512(m4, ones);
+            const __m512i lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(pa, pb), _mm512_unpacklo_epi8(inv, m4));
+            const __m512i hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(pa, pb), _mm512_unpackhi_epi8(inv, m4));
+            r = V::AddHighBytes(_mm512_mask_blend_epi32(_mm_movepi8_mask(m), pa, pb), lo, hi);
+            const __mmask16 keep = __mmask16(none | _mm512_testn_epi32_mask(_mm512_xor_si512(pa, pb), rgb));
+            r = _mm512_mask_blend_epi32(whole, _mm512_mask_blend_epi32(keep, r, pa), pb);
+        }
+        store(o, r);
+    };
+    int i = 0;
+    for (; i + 16 <= n; i += 16) group.template operator()<true>(i, __mmask16(0xFFFF));
+    if (i < n) group.template operator()<false>(i, __mmask16((1u << (n - i)) - 1));
 }
 
 }  // namespace mivo

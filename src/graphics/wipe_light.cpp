@@ -210,10 +210,18 @@ class TWipeRipple : public TCustomWipe {
             // The mirrored columns run leftwards: reversed, they end at w − 1 − x.
             const __mmask16 back = __mmask16(count << (16 - n));
             const ptrdiff_t mirror = ptrdiff_t(w - x - 16) * 4;
-            _mm512_mask_storeu_epi32(top + size_t(x) * 4, count, Fetch(src, near_row, sx, count));
-            _mm512_mask_storeu_epi32(bottom + size_t(x) * 4, count, Fetch(src, far_row, sx, count));
-            _mm512_mask_storeu_epi32(top + mirror, back, _mm512_permutexvar_epi32(reverse, Fetch(src, near_row, mx, count)));
-            _mm512_mask_storeu_epi32(bottom + mirror, back, _mm512_permutexvar_epi32(reverse, Fetch(src, far_row, mx, count)));
+            const __m512i v[4] = {
+                Fetch(src, near_row, sx, count), Fetch(src, far_row, sx, count),
+                _mm512_permutexvar_epi32(reverse, Fetch(src, near_row, mx, count)),
+                _mm512_permutexvar_epi32(reverse, Fetch(src, far_row, mx, count))};
+            uint8_t* const at[4] = {top + size_t(x) * 4, bottom + size_t(x) * 4, top + mirror,
+                                    bottom + mirror};
+            // Whole groups store plainly: masked stores are slow on some processors.
+            for (int i = 0; i < 4; ++i)
+                if (n == 16)
+                    _mm512_storeu_si512(at[i], v[i]);
+                else
+                    _mm512_mask_storeu_epi32(at[i], i < 2 ? count : back, v[i]);
         }
         return x1;
     }

@@ -25,7 +25,7 @@ std::string TWipeMask::DoPrepare() {
 }
 
 void TWipeMask::DoRender() {
-    if (!UpdateMask()) return;
+    if (!UpdateMask() || ComposeDirect()) return;
     const RowOp op = MaskRowOp(target_);
     ComposeRows(target_, a_, &op, &b_, [this](int32_t y) { return MaskRowAt(y); });
 }

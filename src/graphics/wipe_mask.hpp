@@ -30,6 +30,9 @@ class TWipeMask : public TCustomWipe {
     // row make it here, into a row of their own, instead of keeping a plane
     // of the target's size that every render writes and then reads again.
     virtual const uint8_t* MaskRowAt(int32_t y) { return MaskRow(y % MaskH()); }
+    // Draws the frame some faster way than through mask rows, where the kind
+    // has one here; false to compose through MaskRowAt.
+    virtual bool ComposeDirect() { return false; }
 
     // True, and the level kept, when it differs from the last.
     bool SetLevel(int64_t level);

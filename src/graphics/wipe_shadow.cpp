@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/vuskframes.hpp"
+#include "graphics/blend_row.hpp"
+#include "graphics/blit.hpp"
 #include "graphics/wipe_compose.hpp"
 #include "graphics/wipe_mask.hpp"
 
@@ -89,6 +91,20 @@ class TWipeShadow : public TWipeMask {
     const uint8_t* MaskRowAt(int32_t y) override {
         ShiftGreys(MaskRow(0), grey_.data() + size_t(y) * size_t(W()), W(), shift_);
         return MaskRow(0);
+    }
+    // Sixteen pixels a step with the mask made in the same vector, where
+    // the processor can.
+    bool ComposeDirect() override {
+        const PixelFormat f = target_.Format();
+        if (f.BytesPerPixel() != 4 || f.red_mask != 0xFF0000 || f.green_mask != 0xFF00 ||
+            f.blue_mask != 0xFF || !FastRowsEnabled() || !CpuHasAvx512())
+            return false;
+        SurfaceLock tl(&target_), al(&a_), bl(&b_);
+        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
+        for (int32_t y = 0; y < H(); ++y)
+            MaskGreyRow32Avx512(tl.Row(y), al.Row(y), bl.Row(y),
+                                grey_.data() + size_t(y) * size_t(W()), shift_, W());
+        return true;
     }
 
   private:

@@ -306,3 +306,30 @@ TEST(BlendFast, ShiftedLevelRowsMatchTheChannelRules) {
         for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << "wrote past the row";
     }
 }
+
+// B over A through a mask made from greys in the same vector: the Mask rule
+// of the reference loop, for rows of any length and every shift.
+TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
+    if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 here";
+    Rng rng(1618);
+    RowOp op;
+    op.kind = RowKind::Mask;
+    op.channels = FormatForBitCount(32).GetChannels();
+    for (int iter = 0; iter < 2000; ++iter) {
+        const int n = rng.Range(0, 70);
+        const int32_t k = rng.Range(-256, 256);
+        std::vector<uint8_t> a(size_t(n) * 4), b(size_t(n) * 4), g(static_cast<size_t>(n)),
+            m(static_cast<size_t>(n));
+        for (auto& x : a) x = Pick(rng);
+        for (auto& x : b) x = Pick(rng);
+        for (int i = 0; i < n; i += 3) std::copy_n(&a[size_t(i) * 4], 4, &b[size_t(i) * 4]);
+        for (auto& x : g) x = Pick(rng);
+        for (int i = 0; i < n; ++i) m[size_t(i)] = uint8_t(std::clamp(g[size_t(i)] + k, 0, 255));
+        std::vector<uint8_t> want = a;
+        BlendRowReference(op, want.data(), b.data(), m.data(), n);
+        std::vector<uint8_t> out(size_t(n) * 4 + 64, 0xEE);
+        MaskGreyRow32Avx512(out.data(), a.data(), b.data(), g.data(), k, n);
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << "n " << n << " k " << k;
+        for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << "wrote past the row";
+    }
+}

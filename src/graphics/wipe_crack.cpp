@@ -1,6 +1,7 @@
 // The falling chips: A breaks into square chips that fall away one after
 // another, tumbling sideways, uncovering B.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -31,7 +32,9 @@ class TWipeCrack : public TCustomWipe {
     std::string DoPrepare() override {
         size_ = std::max<int64_t>(p0_, 16);
         const int64_t step = std::max<int64_t>(p1_, 0);
-        const int64_t cols = (W() + size_ - 1) / size_, rows = (H() + size_ - 1) / size_;
+        cols_ = (W() + size_ - 1) / size_;
+        rows_ = (H() + size_ - 1) / size_;
+        const int64_t cols = cols_, rows = rows_;
         std::mt19937 rng(RandomSeed());
         const std::vector<int64_t> order = RandomOrder(cols * rows, rng);
         chips_.clear();
@@ -53,9 +56,12 @@ class TWipeCrack : public TCustomWipe {
     }
     void DoRender() override {
         const int64_t b = Scaled(total_);
-        target_.DrawAll(b_);
+        // B with the chips still in place over it: each cell is copied once,
+        // from A while its chip has not started to fall, else from B.
+        still_.assign(size_t(cols_ * rows_), 0);
         for (const TWipeCrackDraw& c : chips_)
-            if (c.start > b) DrawChip(c, c.col * size_, c.row * size_);
+            if (c.start > b) still_[size_t(c.row * cols_ + c.col)] = 1;
+        DrawCells();
         // Chips that fell first are drawn last, over the others.
         for (auto it = chips_.rbegin(); it != chips_.rend(); ++it) {
             if (it->start > b) continue;
@@ -68,14 +74,33 @@ class TWipeCrack : public TCustomWipe {
     }
 
   private:
+    // Row by row, runs of cells alike are one copy each.
+    void DrawCells() {
+        SurfaceLock tl(&target_), al(&a_), bl(&b_);
+        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
+        const size_t bytes = size_t(tl.Bytes());
+        for (int32_t y = 0; y < H(); ++y) {
+            const uint8_t* cells = still_.data() + size_t(y / size_ * cols_);
+            for (int64_t c = 0; c < cols_;) {
+                int64_t e = c + 1;
+                while (e < cols_ && cells[e] == cells[c]) ++e;
+                const int64_t x0 = c * size_, x1 = std::min<int64_t>(e * size_, W());
+                const SurfaceLock& from = cells[c] ? al : bl;
+                std::memcpy(tl.At(int32_t(x0), y), from.At(int32_t(x0), y), size_t(x1 - x0) * bytes);
+                c = e;
+            }
+        }
+    }
+
     void DrawChip(const TWipeCrackDraw& c, int64_t x, int64_t y) {
         const TRect src = MakeRect(int32_t(c.col * size_), int32_t(c.row * size_), int32_t(size_),
                                    int32_t(size_));
         target_.Draw(int32_t(x), int32_t(y), false, false, false, src, a_);
     }
 
-    int64_t size_ = 16, fall_time_ = 0, total_ = 0;
+    int64_t size_ = 16, fall_time_ = 0, total_ = 0, cols_ = 0, rows_ = 0;
     std::vector<TWipeCrackDraw> chips_;
+    std::vector<uint8_t> still_;  // per cell: its chip has not started to fall
 };
 
 }  // namespace

@@ -81,6 +81,8 @@ void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t
 // 255) by the Mask rule (0 keeps A, 255 takes B, equal pixels keep A, the
 // rest blend), written whole to out; −256 ≤ k ≤ 256. AVX-512 only.
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
+void MaskGreyRow32Avx512Vbmi(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k,
+                              int n);
 // Packed loops for 16-bit rows with 5-6-5 or 5-5-5 channels.
 void BlendRow16Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n);

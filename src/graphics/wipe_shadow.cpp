@@ -101,8 +101,9 @@ class TWipeShadow : public TWipeMask {
             return false;
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
+        const auto row = CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi : MaskGreyRow32Avx512;
         for (int32_t y = 0; y < H(); ++y)
-            MaskGreyRow32Avx512(tl.Row(y), al.Row(y), bl.Row(y),
+            row(tl.Row(y), al.Row(y), bl.Row(y),
                                 grey_.data() + size_t(y) * size_t(W()), shift_, W());
         return true;
     }

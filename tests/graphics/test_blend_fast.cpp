@@ -327,9 +327,12 @@ TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
         for (int i = 0; i < n; ++i) m[size_t(i)] = uint8_t(std::clamp(g[size_t(i)] + k, 0, 255));
         std::vector<uint8_t> want = a;
         BlendRowReference(op, want.data(), b.data(), m.data(), n);
-        std::vector<uint8_t> out(size_t(n) * 4 + 64, 0xEE);
-        MaskGreyRow32Avx512(out.data(), a.data(), b.data(), g.data(), k, n);
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << "n " << n << " k " << k;
-        for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << "wrote past the row";
+        for (const auto row : {MaskGreyRow32Avx512, MaskGreyRow32Avx512Vbmi}) {
+            if (row == MaskGreyRow32Avx512Vbmi && !CpuHasAvx512Vbmi()) continue;
+            std::vector<uint8_t> out(size_t(n) * 4 + 64, 0xEE);
+            row(out.data(), a.data(), b.data(), g.data(), k, n);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << "n " << n << " k " << k;
+            for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << "wrote past the row";
+        }
     }
 }

@@ -203,3 +203,31 @@ TEST(WipeCases, TwistsFollowTheirRuleAtEveryPixelSize) {
                         << (reverse ? " reversed" : "") << " at " << p;
                 }
 }
+
+// The vector paths of every kind give the reference loops' pixels on odd
+// sizes, where rows end part way through a vector and quarters and cards
+// are cut short.
+TEST(WipeCases, FastPathsEqualTheReferenceOnOddSizes) {
+    Rng rng(4711);
+    for (int iter = 0; iter < 400; ++iter) {
+        const int kind = 1 + iter % 38;
+        const int32_t w = rng.Range(1, 90), h = rng.Range(1, 50);
+        WipeScene s(w, h, 32);
+        mivo::testing::PaintRandom(s.b, rng, 0xFFFFFF);
+        WipeFrameRequest r;
+        r.kind = kind;
+        r.duration = 1000;
+        r.progress = rng.Range(0, 999);
+        r.reverse = rng.Next() & 1;
+        r.name = "mask";
+        if (rng.Next() & 1) r.p0 = rng.Range(-20, 70);
+        SetFastRowsEnabled(false);
+        RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+        const TDIBSurface want = s.target.Bitmap();
+        SetFastRowsEnabled(true);
+        RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+        ASSERT_TRUE(mivo::testing::SamePixels(want, s.target.Bitmap()))
+            << "kind " << kind << " at " << w << " × " << h << ", progress " << r.progress
+            << (r.reverse ? " reversed" : "") << ", P0 " << r.p0.value_or(-999);
+    }
+}

@@ -27,9 +27,9 @@ int ShiftedRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const u
 
 namespace mivo {
 
-// Sixteen destination pixels whose sources lie within 32 neighbours (any
-// enlargement, and reductions down to about half size, mirrored or not) are
-// two loads and one two-register permute; the rest are one gather.
+// Sixteen destination pixels whose sources lie within 64 neighbours (any
+// enlargement, and reductions down to about a quarter of the size, mirrored
+// or not) are loads and permutes; the rest are one gather.
 void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit) {
     const auto* pixels = reinterpret_cast<const int32_t*>(row);
     int32_t c = 0;
@@ -45,6 +45,13 @@ void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, in
             r = _mm512_permutex2var_epi32(_mm512_loadu_si512(pixels + lo),
                                           _mm512_sub_epi32(idx, _mm512_set1_epi32(lo)),
                                           _mm512_loadu_si512(pixels + lo + 16));
+        } else if (span < 64 && lo + 64 <= limit) {
+            const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(lo));
+            const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(pixels + lo), rel,
+                                                          _mm512_loadu_si512(pixels + lo + 16));
+            const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(pixels + lo + 32), rel,
+                                                           _mm512_loadu_si512(pixels + lo + 48));
+            r = _mm512_mask_blend_epi32(_mm512_cmpge_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
         } else {
             r = _mm512_i32gather_epi32(idx, pixels, 4);
         }
@@ -131,6 +138,47 @@ namespace mivo {
 
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
     MaskGreyRow(out, a, b, g, k, n);
+}
+
+}  // namespace mivo
+
+namespace mivo {
+
+// Sixteen columns a step, worked out in the vector: sources within 16, 32 or
+// 64 neighbours (down to a quarter of the size) are loads and permutes, the
+// rest one gather.
+void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit) {
+    const auto* pixels = reinterpret_cast<const int32_t*>(row);
+    const __m512i lanes = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(int32_t(step)));
+    const __m512i last_column = _mm512_set1_epi32(limit - 1);
+    for (int32_t k = 0; k < n; k += 16) {
+        const int32_t valid = std::min(16, n - k);
+        const __mmask16 count = __mmask16((1u << valid) - 1);
+        const __m512i acc = _mm512_add_epi32(_mm512_set1_epi32(int32_t(uint32_t(k) * step)), lanes);
+        const __m512i idx = _mm512_min_epu32(_mm512_srli_epi32(acc, 16), last_column);
+        const int32_t first = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
+        const int32_t last = int32_t(std::min<int64_t>((int64_t(k + valid - 1) * step) >> 16, limit - 1));
+        const int32_t span = last - first;
+        const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(first));
+        const int32_t* at = pixels + first;
+        __m512i r;
+        if (span < 16 && first + 16 <= limit) {
+            r = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(at));
+        } else if (span < 32 && first + 32 <= limit) {
+            r = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
+        } else if (span < 64 && first + 64 <= limit) {
+            const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
+            const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(at + 32), rel, _mm512_loadu_si512(at + 48));
+            r = _mm512_mask_blend_epi32(_mm512_cmpge_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
+        } else {
+            r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count, idx, pixels, 4);
+        }
+        if (valid == 16)
+            _mm512_storeu_si512(out + size_t(k) * 4, r);
+        else
+            _mm512_mask_storeu_epi32(out + size_t(k) * 4, count, r);
+    }
 }
 
 }  // namespace mivo

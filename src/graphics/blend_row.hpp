@@ -94,6 +94,9 @@ void GatherRow32Reference(uint8_t* out, const uint8_t* row, const int32_t* cols,
 void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
 void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
 GatherFn PickGatherRow32();
+// out[k] = row[min((k × step) >> 16, limit − 1)] for k < n, 32-bit pixels; n ×
+// step must stay below 2^32 (a row shrunk onto n pixels). AVX-512 only.
+void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit);
 
 bool CpuHasAvx2();
 bool CpuHasAvx512();      // F, BW and VL

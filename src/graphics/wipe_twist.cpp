@@ -95,6 +95,11 @@ class TWipeTwist : public TCustomWipe {
             std::memset(out + size_t(st.start + st.len) * size_t(bytes), 0,
                         row_bytes - size_t(st.start + st.len) * size_t(bytes));
             if (st.len == 0) continue;
+            if (bytes == 4 && FastRowsEnabled() && CpuHasAvx512()) {
+                StretchRow32Avx512(out + size_t(st.start) * 4, (st.shows_a ? al : bl).Row(y),
+                                   uint32_t(st.step), int32_t(st.len), W());
+                continue;
+            }
             cols_.resize(size_t(st.len));
             StretchColumns(cols_.data(), int32_t(st.len), st.step, W());
             GatherRow(out + size_t(st.start) * size_t(bytes), (st.shows_a ? al : bl).Row(y),

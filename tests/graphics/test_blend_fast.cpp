@@ -336,3 +336,25 @@ TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
         }
     }
 }
+
+// Rows shrunk onto fewer pixels, from barely to a hundred times, with the
+// columns computed in the vector: the same pixels as the columns' gather.
+TEST(BlendFast, StretchedRowsMatchTheirColumns) {
+    if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 here";
+    Rng rng(8086);
+    for (int iter = 0; iter < 3000; ++iter) {
+        const int32_t limit = rng.Range(1, 300), n = rng.Range(0, limit);
+        if (n == 0) continue;
+        const uint32_t step = uint32_t(double(limit) / n * 65536.0) + uint32_t(rng.Range(0, 3)) * (rng.Next() % 5 == 0);
+        std::vector<uint8_t> row(size_t(limit) * 4);
+        for (auto& v : row) v = uint8_t(rng.Next());
+        std::vector<int32_t> cols(static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; ++k)
+            cols[size_t(k)] = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
+        std::vector<uint8_t> want(size_t(n) * 4), got(size_t(n) * 4 + 64, 0xEE);
+        GatherRow32Reference(want.data(), row.data(), cols.data(), n, limit);
+        StretchRow32Avx512(got.data(), row.data(), step, n, limit);
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << "n " << n << " limit " << limit;
+        for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(0xEE, got[i]) << "wrote past the row";
+    }
+}

@@ -106,6 +106,12 @@ public:
     virtual void DrawRotateMask(int32_t x, int32_t y, int blend, TCustomDIBX& mask, bool flip_v, bool flip_h,
                                 int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
                                 TCustomDIBX& source, int zoom_y, int zoom_x);
+    // DrawAll(base) followed by DrawRotate, in one pass over the surface
+    // where it can (no turn, no clip, 32-bit pixels), so a picture drawn over
+    // another one costs one write of each pixel.
+    void DrawRotateOver(TCustomDIBX& base, int32_t x, int32_t y, int blend, bool flip_v, bool flip_h,
+                        bool use_key, int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
+                        TCustomDIBX& source, int zoom_y, int zoom_x);
 
     // ---- scaling (nearest neighbour, any width)
     virtual void StretchDraw(const TRect& dest, TCustomDIBX& source, int alpha, bool flip_v, bool flip_h,

@@ -12,9 +12,31 @@ namespace mivo {
 
 namespace {
 
+// With a base, the target becomes the base first: in the same pass as the
+// drawing when the turn-free row loop can read the base rows itself, else by
+// copying it whole before anything else.
 void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* mask, bool flip_v, bool flip_h,
                bool use_key, int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
-               TCustomDIBX& source, int zoom_y, int zoom_x) {
+               TCustomDIBX& source, int zoom_y, int zoom_x, TCustomDIBX* base = nullptr);
+
+void CopyBaseFirst(TCustomDIBX& dst, TCustomDIBX*& base) {
+    if (base) dst.DrawAll(*base);
+    base = nullptr;
+}
+
+void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* mask, bool flip_v, bool flip_h,
+               bool use_key, int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
+               TCustomDIBX& source, int zoom_y, int zoom_x, TCustomDIBX* base) {
+    if (base && (base->GetWidth() != dst.GetWidth() || base->GetHeight() != dst.GetHeight() ||
+                 base->GetBitCount() != dst.GetBitCount() || base == &dst ||
+                 !(dst.DrawingArea() == Bounds(dst))))
+        CopyBaseFirst(dst, base);
+    // Every way out before the row loop leaves the base copied.
+    struct BaseGuard {
+        TCustomDIBX& dst;
+        TCustomDIBX*& base;
+        ~BaseGuard() { CopyBaseFirst(dst, base); }
+    } guard{dst, base};
     if (zoom_x <= 0 || zoom_y <= 0 || dst.IsEmpty() || source.IsEmpty()) return;
     if (dst.GetBitCount() < 8 || source.GetBitCount() != dst.GetBitCount()) return;
     if (mask && (mask->GetBitCount() != 8 || mask->IsEmpty())) return;
@@ -56,6 +78,10 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
     const int bits = dst.GetStoredBitCount();
     const bool keyed = use_key && source.TransparentColor != -1 && !mask;
     const uint32_t key = uint32_t(source.TransparentColor) & op.channels.all;
+    const ComposeFn one_pass = base ? PickComposeFn(op) : nullptr;
+    if (base && (!one_pass || !(duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) || keyed ||
+                 mask))
+        CopyBaseFirst(dst, base);
     if (duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) {
         // No turn: a row reads one source row, left to right, at the same
         // columns for every row, so the columns are found once and each
@@ -80,8 +106,20 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
         if (n == 0) return;
         const GatherFn gather = b == 4 ? PickGatherRow32() : nullptr;
         std::vector<uint8_t> src_row(size_t(n) * size_t(b)), mask_row(static_cast<size_t>(n));
+        SurfaceLock bl(base);
+        if (!bl.Ok()) return;
+        const size_t row_bytes = size_t(dst.GetWidth()) * size_t(b);
+        // Rows the picture does not reach are the base's rows.
+        auto base_rows = [&](int32_t from, int32_t to) {
+            for (int32_t py = from; base && py < to; ++py) std::memcpy(dl.Row(py), bl.Row(py), row_bytes);
+        };
+        base_rows(0, box.top);
+        base_rows(box.bottom, dst.GetHeight());
         for (int32_t py = box.top; py < box.bottom; ++py, row_v += dvy) {
-            if (row_v < 0 || (row_v >> 16) >= sh) continue;
+            if (row_v < 0 || (row_v >> 16) >= sh) {
+                base_rows(py, py + 1);
+                continue;
+            }
             const int64_t iv = row_v >> 16;
             const int32_t sr = int32_t(flip_v ? s.bottom - 1 - iv : s.top + iv);
             if (gather)
@@ -91,8 +129,17 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
                     CopyPixel(src_row.data() + size_t(k) * size_t(b), sl.At(cols[size_t(k)], sr), b);
             if (mask)
                 for (int32_t k = 0; k < n; ++k) mask_row[size_t(k)] = ml.Row(sr)[cols[size_t(k)]];
-            fn(row_op, dl.At(first, py), src_row.data(), mask ? mask_row.data() : nullptr, n);
+            if (!base) {
+                fn(row_op, dl.At(first, py), src_row.data(), mask ? mask_row.data() : nullptr, n);
+                continue;
+            }
+            // The base's row either side of the picture, and under it in one pass.
+            std::memcpy(dl.Row(py), bl.Row(py), size_t(first) * size_t(b));
+            one_pass(row_op, dl.At(first, py), bl.At(first, py), src_row.data(), nullptr, n);
+            const size_t end = size_t(first + n) * size_t(b);
+            std::memcpy(dl.Row(py) + end, bl.Row(py) + end, row_bytes - end);
         }
+        base = nullptr;
         return;
     }
     for (int32_t py = box.top; py < box.bottom; ++py, row_u += duy, row_v += dvy) {
@@ -121,6 +168,13 @@ void TCustomDIBX::DrawRotate(int32_t x, int32_t y, int blend, bool flip_v, bool 
                              int zoom_y, int zoom_x) {
     RunRotate(*this, x, y, blend, nullptr, flip_v, flip_h, use_key, angle, pivot_y, pivot_x, src_rect, source,
               zoom_y, zoom_x);
+}
+
+void TCustomDIBX::DrawRotateOver(TCustomDIBX& base, int32_t x, int32_t y, int blend, bool flip_v, bool flip_h,
+                                 bool use_key, int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
+                                 TCustomDIBX& source, int zoom_y, int zoom_x) {
+    RunRotate(*this, x, y, blend, nullptr, flip_v, flip_h, use_key, angle, pivot_y, pivot_x, src_rect, source,
+              zoom_y, zoom_x, &base);
 }
 
 void TCustomDIBX::DrawRotateMask(int32_t x, int32_t y, int blend, TCustomDIBX& mask, bool flip_v, bool flip_h,

@@ -133,10 +133,9 @@ class TWipeScale : public TCustomWipe {
                                     : RoundEven(double(turn) * Fraction());
         TCustomDIBX& under = grow_ ? a_ : b_;
         TCustomDIBX& over = grow_ ? b_ : a_;
-        target_.DrawAll(under);
         const int v = int(RoundEven(255 * k));
-        target_.DrawRotate(W() / 2, H() / 2, v, false, false, false, int(angle & 255),
-                           over.GetHeight() / 2, over.GetWidth() / 2, Bounds(over), over, v, v);
+        target_.DrawRotateOver(under, W() / 2, H() / 2, v, false, false, false, int(angle & 255),
+                               over.GetHeight() / 2, over.GetWidth() / 2, Bounds(over), over, v, v);
     }
 
   private:

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "graphics/blend_row.hpp"
+#include "graphics/blit.hpp"
 #include "graphics/dibx.hpp"
 #include "test_pictures_helpers.hpp"
 
@@ -124,5 +125,43 @@ TEST(Rotate, UnturnedRowsMatchThePixelByPixelMapping) {
             for (int32_t xx = 0; xx < 37; ++xx)
                 ASSERT_EQ(want.GetPixel(xx, yy), got.GetPixel(xx, yy))
                     << "case " << iter << " at " << xx << "," << yy;
+    }
+}
+
+// A picture drawn turned over a base is the base copied, then the picture
+// drawn over it: with and without turns, zooms, mirrors, keys, blends, clips
+// and pixel sizes (the one-pass path and every way around it).
+TEST(Rotate, DrawnOverABaseEqualsTheBaseThenTheDrawing) {
+    mivo::testing::Rng rng(6502);
+    for (int iter = 0; iter < 300; ++iter) {
+        const int bits = iter % 5 == 4 ? 16 : 32;
+        const int32_t w = rng.Range(1, 80), h = rng.Range(1, 40);
+        TDIBX base(w, h, bits), source(rng.Range(1, 60), rng.Range(1, 30), bits), want(w, h, bits),
+            got(w, h, bits);
+        mivo::testing::PaintRandom(base, rng, 0xFFFFFF);
+        mivo::testing::PaintRandom(source, rng, 0xFFFFFF);
+        mivo::testing::PaintRandom(got, rng, 0xFFFFFF);
+        want.DrawAll(got);  // outside a clip both keep what they held
+        source.TransparentColor = rng.Next() % 3 ? -1 : int32_t(source.GetPixel(0, 0));
+        if (rng.Next() % 4 == 0) {
+            const TRect clip{rng.Range(0, w), rng.Range(0, h), rng.Range(0, w + 1), rng.Range(0, h + 1)};
+            want.AddClip(clip);
+            got.AddClip(clip);
+        }
+        const int32_t x = rng.Range(-10, w + 10), y = rng.Range(-10, h + 10);
+        const int blend = rng.Next() % 3 ? int(rng.Range(1, 255)) : 255;
+        const int angle = rng.Next() % 3 ? 0 : int(rng.Range(0, 255));
+        const int zoom_x = rng.Range(20, 700), zoom_y = rng.Next() & 1 ? zoom_x : rng.Range(20, 700);
+        const bool fv = rng.Next() & 1, fh = rng.Next() & 1, key = rng.Next() & 1;
+        const int32_t py = rng.Range(0, source.GetHeight()), px = rng.Range(0, source.GetWidth());
+        want.DrawAll(base);
+        want.DrawRotate(x, y, blend, fv, fh, key, angle, py, px, Bounds(source), source, zoom_y, zoom_x);
+        got.DrawRotateOver(base, x, y, blend, fv, fh, key, angle, py, px, Bounds(source), source, zoom_y,
+                           zoom_x);
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c)
+                ASSERT_EQ(want.GetPixel(c, r), got.GetPixel(c, r))
+                    << "at " << c << "," << r << " iteration " << iter << " angle " << angle << " zoom "
+                    << zoom_x << "×" << zoom_y << " blend " << blend;
     }
 }

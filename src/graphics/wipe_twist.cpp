@@ -1,6 +1,12 @@
 // The twists: each row (column) turns over like a card, showing A's side
 // narrowing, then B's side widening, the turn sweeping down (across) the
 // screen.
+// GCC 12 reports "may be used uninitialized" inside its own AVX-512
+// intrinsics (the undefined vectors the unmasked forms start from) when they
+// are inlined here; the warning is false, so it is off for this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>

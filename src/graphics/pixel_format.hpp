@@ -22,6 +22,11 @@ struct PixelFormat {
 
     int BytesPerPixel() const { return stored_bit_count >= 8 ? stored_bit_count / 8 : 0; }
     bool HasMasks() const { return bit_count >= 15; }
+    // 32-bit pixels of 8-8-8 channels, the layout the vector loops handle.
+    bool IsRgb32() const {
+        return BytesPerPixel() == 4 && red_mask == 0xFF0000 && green_mask == 0xFF00 &&
+               blue_mask == 0xFF;
+    }
     Channels GetChannels() const;
 };
 

@@ -103,14 +103,13 @@ void SplitGreyLevels(uint8_t* use_b, uint8_t* v, const uint8_t* g, int32_t w, in
     for (; x < w; ++x) SplitOne(g[x] + k, use_b + x, v + x);
 }
 
-void ShiftedRow(const TCustomDIBX& target, uint8_t* __restrict out,
-                       const uint8_t* __restrict a, const uint8_t* __restrict b,
-                       const uint8_t* __restrict use_b, const uint8_t* __restrict v, int32_t w,
-                       bool subtract, const std::vector<uint32_t>& greys) {
-    const PixelFormat f = target.Format();
-    const int bytes = f.BytesPerPixel();
+// One row of ComposeLevels from its flags and greys.
+void ShiftedRow(const PixelFormat& f, uint8_t* __restrict out, const uint8_t* __restrict a,
+                const uint8_t* __restrict b, const uint8_t* __restrict use_b,
+                const uint8_t* __restrict v, int32_t w, bool subtract,
+                const std::vector<uint32_t>& greys) {
     int32_t x = 0;
-    if (bytes == 4 && f.red_mask == 0xFF0000 && f.green_mask == 0xFF00 && f.blue_mask == 0xFF)
+    if (f.IsRgb32())
         if (const ShiftedFn fn = PickShiftedRow32()) x = fn(out, a, b, use_b, v, w, subtract);
     const Channels ch = f.GetChannels();
     for (; x < w; ++x) {
@@ -130,11 +129,9 @@ void ComposeLevels(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool sub
     SurfaceLock tl(&target), al(&a), bl(&b);
     if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
     const PixelFormat f = target.Format();
-    const bool rgb32 = f.BytesPerPixel() == 4 && f.red_mask == 0xFF0000 &&
-                       f.green_mask == 0xFF00 && f.blue_mask == 0xFF;
     // Sixteen pixels a step straight from the levels where the processor
     // can; otherwise each row's flags and greys are split out first.
-    if (rgb32 && FastRowsEnabled() && CpuHasAvx512()) {
+    if (f.IsRgb32() && FastRowsEnabled() && CpuHasAvx512()) {
         for (int32_t y = 0; y < target.GetHeight(); ++y) {
             const LevelRow row = levels(y);
             if (row.grey)
@@ -155,8 +152,7 @@ void ComposeLevels(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool sub
             SplitGreyLevels(use_b.data(), v.data(), row.grey, w, row.k);
         else
             SplitDistanceLevels(use_b.data(), v.data(), row.distance, w, row.k);
-        ShiftedRow(target, tl.Row(y), al.Row(y), bl.Row(y), use_b.data(), v.data(), w, subtract,
-                   greys);
+        ShiftedRow(f, tl.Row(y), al.Row(y), bl.Row(y), use_b.data(), v.data(), w, subtract, greys);
     }
 }
 

@@ -95,9 +95,7 @@ class TWipeShadow : public TWipeMask {
     // Sixteen pixels a step with the mask made in the same vector, where
     // the processor can.
     bool ComposeDirect() override {
-        const PixelFormat f = target_.Format();
-        if (f.BytesPerPixel() != 4 || f.red_mask != 0xFF0000 || f.green_mask != 0xFF00 ||
-            f.blue_mask != 0xFF || !FastRowsEnabled() || !CpuHasAvx512())
+        if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512())
             return false;
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;

@@ -69,24 +69,29 @@ class TWipeCurtain : public TWipeOrderMask {
         : TWipeOrderMask(t, a, b), vertical_(vertical) {}
 
   protected:
-    int32_t MaskHeight() const override { return vertical_ ? H() : 1; }
+    int32_t MaskHeight() const override { return 1; }
     bool UpdateMask() override {
         const int64_t n = vertical_ ? H() : W();
         const int64_t level = Scaled((CeilDiv(n, p0_) + p0_ - 2) * 16 + p1_);
         if (!SetLevel(level)) return false;
+        // Across, the one mask row; down, one value per row, spread over the
+        // row as it is drawn.
+        uint8_t* values = vertical_ ? (rows_.resize(size_t(n)), rows_.data()) : MaskRow(0);
         for (int64_t i = 0; i < n; ++i) {
             const int64_t k = reverse_ ? n - i - 1 : i;
-            const uint8_t v = Opening(level, (k / p0_ + k % p0_) * 16, p1_);
-            if (vertical_)
-                FillMask(0, i, W(), i + 1, v);
-            else
-                MaskRow(0)[i] = v;
+            values[i] = Opening(level, (k / p0_ + k % p0_) * 16, p1_);
         }
         return true;
+    }
+    const uint8_t* MaskRowAt(int32_t y) override {
+        if (!vertical_) return MaskRow(0);
+        std::memset(MaskRow(0), rows_[size_t(y)], size_t(W()));
+        return MaskRow(0);
     }
 
   private:
     bool vertical_;
+    std::vector<uint8_t> rows_;  // down: each row's value
 };
 
 // Cells of P0 × P0 grow from their middle, in an order by column (GridH), by

@@ -138,10 +138,17 @@ class TWipeRipple : public TCustomWipe {
             const size_t at = size_t(y) * size_t(qw_);
             const int32_t* distance = distance_.data() + at;
             auto k_at = [&](int32_t x) { return distance[x] + last - radius; };
-            int32_t wave_from = 0, passed_from;
-            while (wave_from < qw_ && k_at(wave_from) > last) ++wave_from;
-            passed_from = wave_from;
-            while (passed_from < qw_ && k_at(passed_from) >= 0) ++passed_from;
+            // Distances never grow along a quarter row, so the runs' ends are
+            // found by halving.
+            const int32_t* row_end = distance + qw_;
+            const int32_t wave_from = int32_t(
+                std::partition_point(distance, row_end,
+                                     [&](int32_t d) { return d + last - radius > last; }) -
+                distance);
+            const int32_t passed_from = int32_t(
+                std::partition_point(distance + wave_from, row_end,
+                                     [&](int32_t d) { return d + last - radius >= 0; }) -
+                distance);
             for (const int32_t ry : {y, h - 1 - y}) {
                 CopyRun<B>(tl, al, ry, 0, wave_from);
                 CopyRun<B>(tl, al, ry, w - wave_from, w);

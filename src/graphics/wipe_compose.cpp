@@ -138,8 +138,8 @@ void ComposeLevels(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool sub
                 ShiftedGreyLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.grey, row.k, w,
                                           subtract);
             else
-                ShiftedDistanceLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.distance,
-                                              row.k, w, subtract);
+                ShiftedDistanceLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.distance, row.k,
+                                              w, subtract);
         }
         return;
     }

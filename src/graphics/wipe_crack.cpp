@@ -86,7 +86,8 @@ class TWipeCrack : public TCustomWipe {
                 while (e < cols_ && cells[e] == cells[c]) ++e;
                 const int64_t x0 = c * size_, x1 = std::min<int64_t>(e * size_, W());
                 const SurfaceLock& from = cells[c] ? al : bl;
-                std::memcpy(tl.At(int32_t(x0), y), from.At(int32_t(x0), y), size_t(x1 - x0) * bytes);
+                std::memcpy(tl.At(int32_t(x0), y), from.At(int32_t(x0), y),
+                            size_t(x1 - x0) * bytes);
                 c = e;
             }
         }

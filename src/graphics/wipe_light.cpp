@@ -141,14 +141,14 @@ class TWipeRipple : public TCustomWipe {
             // Distances never grow along a quarter row, so the runs' ends are
             // found by halving.
             const int32_t* row_end = distance + qw_;
-            const int32_t wave_from = int32_t(
-                std::partition_point(distance, row_end,
-                                     [&](int32_t d) { return d + last - radius > last; }) -
-                distance);
-            const int32_t passed_from = int32_t(
-                std::partition_point(distance + wave_from, row_end,
-                                     [&](int32_t d) { return d + last - radius >= 0; }) -
-                distance);
+            const int32_t wave_from =
+                int32_t(std::partition_point(distance, row_end,
+                                             [&](int32_t d) { return d + last - radius > last; }) -
+                        distance);
+            const int32_t passed_from =
+                int32_t(std::partition_point(distance + wave_from, row_end,
+                                             [&](int32_t d) { return d + last - radius >= 0; }) -
+                        distance);
             for (const int32_t ry : {y, h - 1 - y}) {
                 CopyRun<B>(tl, al, ry, 0, wave_from);
                 CopyRun<B>(tl, al, ry, w - wave_from, w);
@@ -157,8 +157,8 @@ class TWipeRipple : public TCustomWipe {
             }
             int32_t x = wave_from;
             if (packed)
-                x = BendRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius),
-                            distance, cos_.data() + at, sin_.data() + at);
+                x = BendRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius), distance,
+                            cos_.data() + at, sin_.data() + at);
             for (; x < passed_from; ++x) {
                 const int64_t m = distance[x] + int64_t(wave_[size_t(k_at(x))]);
                 int64_t sx = w / 2 + ((m * cos_[at + size_t(x)] + 32768) >> 16),
@@ -176,13 +176,14 @@ class TWipeRipple : public TCustomWipe {
 
     // centre + ((m × direction + 32768) >> 16) in each lane.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Along(__m512i m, __m512i direction,
-                                                                     __m512i half, int32_t centre) {
+                                                                      __m512i half,
+                                                                      int32_t centre) {
         const __m512i p = _mm512_add_epi32(_mm512_mullo_epi32(m, direction), half);
         return _mm512_add_epi32(_mm512_set1_epi32(centre), _mm512_srai_epi32(p, 16));
     }
     [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Fetch(const int32_t* src,
-                                                                     __m512i row, __m512i col,
-                                                                     __mmask16 count) {
+                                                                      __m512i row, __m512i col,
+                                                                      __mmask16 count) {
         return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count,
                                            _mm512_add_epi32(row, col), src, 4);
     }
@@ -197,8 +198,10 @@ class TWipeRipple : public TCustomWipe {
         const int32_t w = W(), h = H();
         const auto* src = reinterpret_cast<const int32_t*>(bl.Row(0));
         const int32_t pitch = int32_t((bl.Row(1) - bl.Row(0)) / 4);
-        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i lanes =
+            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m512i reverse =
+            _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
         const __m512i half = _mm512_set1_epi32(32768), zero = _mm512_setzero_si512();
         const __m512i wv = _mm512_set1_epi32(w), hv = _mm512_set1_epi32(h);
         const __m512i w1 = _mm512_set1_epi32(w - 1), h1 = _mm512_set1_epi32(h - 1);
@@ -209,16 +212,19 @@ class TWipeRipple : public TCustomWipe {
             const __mmask16 count = __mmask16((1u << n) - 1);
             const __m512i d = _mm512_maskz_loadu_epi32(count, distance + x);
             const __m512i k = _mm512_add_epi32(d, _mm512_set1_epi32(k_offset));
-            const __m512i m = _mm512_add_epi32(d, _mm512_mask_i32gather_epi32(zero, count, k, wave_.data(), 4));
+            const __m512i m =
+                _mm512_add_epi32(d, _mm512_mask_i32gather_epi32(zero, count, k, wave_.data(), 4));
             __m512i sx = Along(m, _mm512_maskz_loadu_epi32(count, cos + x), half, w / 2);
             __m512i sy = Along(m, _mm512_maskz_loadu_epi32(count, sin + x), half, h / 2);
             // Points off the picture read B where the pixel itself is.
-            const __mmask16 off = _mm512_cmplt_epi32_mask(sx, zero) | _mm512_cmplt_epi32_mask(sy, zero) |
+            const __mmask16 off = _mm512_cmplt_epi32_mask(sx, zero) |
+                                  _mm512_cmplt_epi32_mask(sy, zero) |
                                   _mm512_cmpge_epi32_mask(sx, wv) | _mm512_cmpge_epi32_mask(sy, hv);
             sx = _mm512_mask_blend_epi32(off, sx, _mm512_add_epi32(_mm512_set1_epi32(x), lanes));
             sy = _mm512_mask_blend_epi32(off, sy, _mm512_set1_epi32(y));
             const __m512i near_row = _mm512_mullo_epi32(sy, _mm512_set1_epi32(pitch));
-            const __m512i far_row = _mm512_mullo_epi32(_mm512_sub_epi32(h1, sy), _mm512_set1_epi32(pitch));
+            const __m512i far_row =
+                _mm512_mullo_epi32(_mm512_sub_epi32(h1, sy), _mm512_set1_epi32(pitch));
             const __m512i mx = _mm512_sub_epi32(w1, sx);
             // The mirrored columns run leftwards: reversed, they end at w − 1 − x.
             const __mmask16 back = __mmask16(count << (16 - n));

@@ -95,14 +95,13 @@ class TWipeShadow : public TWipeMask {
     // Sixteen pixels a step with the mask made in the same vector, where
     // the processor can.
     bool ComposeDirect() override {
-        if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512())
-            return false;
+        if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512()) return false;
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
         const auto row = CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi : MaskGreyRow32Avx512;
         for (int32_t y = 0; y < H(); ++y)
-            row(tl.Row(y), al.Row(y), bl.Row(y),
-                                grey_.data() + size_t(y) * size_t(W()), shift_, W());
+            row(tl.Row(y), al.Row(y), bl.Row(y), grey_.data() + size_t(y) * size_t(W()), shift_,
+                W());
         return true;
     }
 

@@ -183,10 +183,9 @@ class TWipeTwist : public TCustomWipe {
     // is worked out in a vector and the pixels are gathered from A and B by
     // the lanes' sides, 0 outside the cards. Returns end.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t TurnBands(const SurfaceLock& tl,
-                                                                  const SurfaceLock& al,
-                                                                  const SurfaceLock& bl,
-                                                                  int32_t begin,
-                                                                  int32_t end) {
+                                                                   const SurfaceLock& al,
+                                                                   const SurfaceLock& bl,
+                                                                   int32_t begin, int32_t end) {
         const int32_t h = H(), width = end - begin, bands = (width + 15) / 16;
         const auto* a = reinterpret_cast<const int32_t*>(al.Row(0));
         const auto* b = reinterpret_cast<const int32_t*>(bl.Row(0));
@@ -207,7 +206,8 @@ class TWipeTwist : public TCustomWipe {
             }
             sides_[size_t(k)] = uint16_t(from_a);
         }
-        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m512i lanes =
+            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         for (int32_t y = 0; y < h; ++y) {
             const __m512i vy = _mm512_set1_epi32(y);
             uint8_t* out = tl.Row(y);
@@ -222,21 +222,26 @@ class TWipeTwist : public TCustomWipe {
                                      _mm512_cmplt_epi32_mask(vy, _mm512_loadu_si512(lane + 16));
                 // (y − start) × step stays below the line's length × 65536 on the card.
                 const __m512i sr = _mm512_srli_epi32(
-                    _mm512_mullo_epi32(_mm512_sub_epi32(vy, start), _mm512_loadu_si512(lane + 32)), 16);
-                const __mmask16 inside = __mmask16(on & _mm512_cmplt_epi32_mask(sr, _mm512_set1_epi32(h)));
+                    _mm512_mullo_epi32(_mm512_sub_epi32(vy, start), _mm512_loadu_si512(lane + 32)),
+                    16);
+                const __mmask16 inside =
+                    __mmask16(on & _mm512_cmplt_epi32_mask(sr, _mm512_set1_epi32(h)));
                 const __m512i cols = _mm512_add_epi32(_mm512_set1_epi32(c0), lanes);
                 __m512i r = _mm512_setzero_si512();
                 if (inside & from_a)
                     r = _mm512_mask_i32gather_epi32(
                         r, __mmask16(inside & from_a),
-                        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(a_pitch)), cols), a, 4);
+                        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(a_pitch)), cols),
+                        a, 4);
                 if (inside & from_b)
                     r = _mm512_mask_i32gather_epi32(
                         r, __mmask16(inside & from_b),
-                        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(b_pitch)), cols), b, 4);
+                        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(b_pitch)), cols),
+                        b, 4);
                 // Off the card: 0; on it: the source pixel (a row past the
                 // picture, which the steps never reach, leaves the target).
-                _mm512_mask_storeu_epi32(out + size_t(c0) * 4, __mmask16(count & (inside | ~on)), r);
+                _mm512_mask_storeu_epi32(out + size_t(c0) * 4, __mmask16(count & (inside | ~on)),
+                                         r);
             }
         }
         return end;
@@ -251,7 +256,7 @@ class TWipeTwist : public TCustomWipe {
     std::vector<LineState> states_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
     std::vector<Run> runs_;
-    std::vector<int32_t> lanes_;  // per band of sixteen columns: starts, stops, steps
+    std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
     std::vector<uint16_t> sides_;  // per band: the lanes showing A
 };
 

@@ -7,67 +7,26 @@
 
 namespace mivo {
 
-void BlendRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {
-    Packed<Avx512>::Run(op, dst, src, mask, n);
-}
-
-
-void ComposeRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
-                      const uint8_t* mask, int n) {
-    Packed<Avx512>::Compose(op, dst, base, src, mask, n);
-}
-
-
-int ShiftedRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
-                     const uint8_t* v, int n, bool subtract) {
-    return Packed<Avx512>::Shifted(out, a, b, use_b, v, n, subtract);
-}
-
-}  // namespace mivo
-
-namespace mivo {
-
-// Sixteen destination pixels whose sources lie within 64 neighbours (any
-// enlargement, and reductions down to about a quarter of the size, mirrored
-// or not) are loads and permutes; the rest are one gather.
-void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit) {
-    const auto* pixels = reinterpret_cast<const int32_t*>(row);
-    int32_t c = 0;
-    for (; c + 16 <= w; c += 16) {
-        const __m512i idx = _mm512_loadu_si512(cols + c);
-        const int32_t first = cols[c], last = cols[c + 15];
-        const int32_t lo = std::min(first, last), span = std::abs(last - first);
-        __m512i r;
-        if (span < 16 && lo + 16 <= limit) {
-            r = _mm512_permutexvar_epi32(_mm512_sub_epi32(idx, _mm512_set1_epi32(lo)),
-                                         _mm512_loadu_si512(pixels + lo));
-        } else if (span < 32 && lo + 32 <= limit) {
-            r = _mm512_permutex2var_epi32(_mm512_loadu_si512(pixels + lo),
-                                          _mm512_sub_epi32(idx, _mm512_set1_epi32(lo)),
-                                          _mm512_loadu_si512(pixels + lo + 16));
-        } else if (span < 64 && lo + 64 <= limit) {
-            const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(lo));
-            const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(pixels + lo), rel,
-                                                          _mm512_loadu_si512(pixels + lo + 16));
-            const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(pixels + lo + 32), rel,
-                                                           _mm512_loadu_si512(pixels + lo + 48));
-            r = _mm512_mask_blend_epi32(_mm512_cmpge_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
-        } else {
-            r = _mm512_i32gather_epi32(idx, pixels, 4);
-        }
-        _mm512_storeu_si512(out + size_t(c) * 4, r);
-    }
-    GatherRow32Reference(out + size_t(c) * 4, row, cols + c, w - c, limit);
-}
-
-}  // namespace mivo
-
-namespace mivo {
-
 namespace {
 
-// Sixteen 16-bit levels (clamped to 0 … 511) to A or B brightened or
-// darkened by min(L, 511 − L); `count` pixels, the rest untouched.
+// The pixels of a row at sixteen column indexes lying within lo … lo + span:
+// loads and permutes when they lie within 16, 32 or 64 pixels the row holds
+// from lo, otherwise one gather of the lanes in `count`.
+inline __m512i FetchSixteen(const int32_t* pixels, __m512i idx, int32_t lo, int32_t span, int32_t limit,
+                            __mmask16 count) {
+    const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(lo));
+    const int32_t* at = pixels + lo;
+    if (span < 16 && lo + 16 <= limit) return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(at));
+    if (span < 32 && lo + 32 <= limit)
+        return _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
+    if (span < 64 && lo + 64 <= limit) {
+        const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
+        const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(at + 32), rel, _mm512_loadu_si512(at + 48));
+        return _mm512_mask_blend_epi32(_mm512_cmpge_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
+    }
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count, idx, pixels, 4);
+}
+
 // Sixteen 16-bit levels (clamped to 0 … 511) to A or B brightened or
 // darkened by min(L, 511 − L); `count` pixels, the rest untouched. Whole
 // groups load and store plainly (masked stores are slow on some processors).
@@ -117,6 +76,52 @@ void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subt
 
 }  // namespace
 
+void BlendRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {
+    Packed<Avx512>::Run(op, dst, src, mask, n);
+}
+
+void ComposeRow32Avx512(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
+                        const uint8_t* mask, int n) {
+    Packed<Avx512>::Compose(op, dst, base, src, mask, n);
+}
+
+// Sixteen destination pixels whose sources lie within 64 neighbours (any
+// enlargement, and reductions down to about a quarter of the size, mirrored
+// or not) are loads and permutes; the rest are one gather.
+void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit) {
+    const auto* pixels = reinterpret_cast<const int32_t*>(row);
+    int32_t c = 0;
+    for (; c + 16 <= w; c += 16) {
+        const int32_t first = cols[c], last = cols[c + 15];
+        const __m512i r = FetchSixteen(pixels, _mm512_loadu_si512(cols + c), std::min(first, last),
+                                       std::abs(last - first), limit, 0xFFFF);
+        _mm512_storeu_si512(out + size_t(c) * 4, r);
+    }
+    GatherRow32Reference(out + size_t(c) * 4, row, cols + c, w - c, limit);
+}
+
+// Sixteen columns a step, worked out in the vector, then fetched as a
+// gathered row's are.
+void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit) {
+    const auto* pixels = reinterpret_cast<const int32_t*>(row);
+    const __m512i lanes = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(int32_t(step)));
+    const __m512i last_column = _mm512_set1_epi32(limit - 1);
+    for (int32_t k = 0; k < n; k += 16) {
+        const int32_t valid = std::min(16, n - k);
+        const __mmask16 count = __mmask16((1u << valid) - 1);
+        const __m512i acc = _mm512_add_epi32(_mm512_set1_epi32(int32_t(uint32_t(k) * step)), lanes);
+        const __m512i idx = _mm512_min_epu32(_mm512_srli_epi32(acc, 16), last_column);
+        const int32_t first = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
+        const int32_t last = int32_t(std::min<int64_t>((int64_t(k + valid - 1) * step) >> 16, limit - 1));
+        const __m512i r = FetchSixteen(pixels, idx, first, last - first, limit, count);
+        if (valid == 16)
+            _mm512_storeu_si512(out + size_t(k) * 4, r);
+        else
+            _mm512_mask_storeu_epi32(out + size_t(k) * 4, count, r);
+    }
+}
+
 void ShiftedGreyLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k,
                                int n, bool subtract) {
     ShiftRow(out, a, b, n, subtract, [&](int i, __mmask16 count) {
@@ -132,53 +137,8 @@ void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t
     });
 }
 
-}  // namespace mivo
-
-namespace mivo {
-
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
     MaskGreyRow(out, a, b, g, k, n);
-}
-
-}  // namespace mivo
-
-namespace mivo {
-
-// Sixteen columns a step, worked out in the vector: sources within 16, 32 or
-// 64 neighbours (down to a quarter of the size) are loads and permutes, the
-// rest one gather.
-void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit) {
-    const auto* pixels = reinterpret_cast<const int32_t*>(row);
-    const __m512i lanes = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                             _mm512_set1_epi32(int32_t(step)));
-    const __m512i last_column = _mm512_set1_epi32(limit - 1);
-    for (int32_t k = 0; k < n; k += 16) {
-        const int32_t valid = std::min(16, n - k);
-        const __mmask16 count = __mmask16((1u << valid) - 1);
-        const __m512i acc = _mm512_add_epi32(_mm512_set1_epi32(int32_t(uint32_t(k) * step)), lanes);
-        const __m512i idx = _mm512_min_epu32(_mm512_srli_epi32(acc, 16), last_column);
-        const int32_t first = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
-        const int32_t last = int32_t(std::min<int64_t>((int64_t(k + valid - 1) * step) >> 16, limit - 1));
-        const int32_t span = last - first;
-        const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(first));
-        const int32_t* at = pixels + first;
-        __m512i r;
-        if (span < 16 && first + 16 <= limit) {
-            r = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(at));
-        } else if (span < 32 && first + 32 <= limit) {
-            r = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
-        } else if (span < 64 && first + 64 <= limit) {
-            const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
-            const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(at + 32), rel, _mm512_loadu_si512(at + 48));
-            r = _mm512_mask_blend_epi32(_mm512_cmpge_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
-        } else {
-            r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count, idx, pixels, 4);
-        }
-        if (valid == 16)
-            _mm512_storeu_si512(out + size_t(k) * 4, r);
-        else
-            _mm512_mask_storeu_epi32(out + size_t(k) * 4, count, r);
-    }
 }
 
 }  // namespace mivo

@@ -13,13 +13,7 @@ namespace {
 void MaskGreyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
     using V = Avx512;
     const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
-    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF), ones = _mm512_set1_epi32(-1);
-    alignas(64) static constexpr auto kPicks = [] {
-        std::array<int8_t, 64> t{};
-        for (int i = 0; i < 64; ++i) t[size_t(i)] = int8_t(i / 4);
-        return t;
-    }();
-    const __m512i picks = _mm512_load_si512(kPicks.data());
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
     // Whole groups load and store plainly (masked stores are slow on some
     // processors); the last group is masked.
     auto group = [&]<bool kWhole>(int i, __mmask16 count) {
@@ -45,11 +39,8 @@ void MaskGreyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t
         if (__mmask16(none | whole) == count) {
             r = _mm512_mask_blend_epi32(whole, pa, pb);
         } else {
-            const __m512i m4 = _mm512_shuffle_epi8(_mm512_broadcast_i32x4(m), picks);
-            const __m512i inv = _mm512_xor_si512(m4, ones);
-            const __m512i lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(pa, pb), _mm512_unpacklo_epi8(inv, m4));
-            const __m512i hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(pa, pb), _mm512_unpackhi_epi8(inv, m4));
-            r = V::AddHighBytes(_mm512_mask_blend_epi32(_mm_movepi8_mask(m), pa, pb), lo, hi);
+            r = Packed<V>::MaskMixPairs(pa, pb, V::Spread4(m), V::Above127(m));
+            // 255 takes B, before the zero and equal tests that keep A.
             const __mmask16 keep = __mmask16(none | _mm512_testn_epi32_mask(_mm512_xor_si512(pa, pb), rgb));
             r = _mm512_mask_blend_epi32(whole, _mm512_mask_blend_epi32(keep, r, pa), pb);
         }

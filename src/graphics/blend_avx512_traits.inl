@@ -43,8 +43,9 @@ struct Avx512 {
         return _mm512_shuffle_epi8(b, _mm512_load_si512(kPicks[shift ? 1 : 0].data()));
     }
     // Each of sixteen mask bytes in all four bytes of its pixel.
-    static T Spread4(const uint8_t* m) {
-        const T b = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+    static T Spread4(const uint8_t* m) { return Spread4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))); }
+    static T Spread4(__m128i m) {
+        const T b = _mm512_maskz_broadcast_i32x4(0xFFFF, m);
         alignas(64) static constexpr auto kPicks = [] {
             std::array<int8_t, 64> t{};
             for (int i = 0; i < 64; ++i) t[size_t(i)] = int8_t(i / 4);
@@ -53,9 +54,8 @@ struct Avx512 {
         return _mm512_shuffle_epi8(b, _mm512_load_si512(kPicks.data()));
     }
     // The pixels whose mask byte is above 127.
-    static Mask Above127(const uint8_t* m) {
-        return _mm_movepi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
-    }
+    static Mask Above127(const uint8_t* m) { return Above127(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))); }
+    static Mask Above127(__m128i m) { return _mm_movepi8_mask(m); }
     static T MulHiU16(T a, T b) { return _mm512_mulhi_epu16(a, b); }
     // The pixels whose mask byte is v, tested on the sixteen bytes themselves.
     static Mask WeightIs(const uint8_t* m, T, uint32_t v) {

@@ -67,7 +67,7 @@ ComposeFn PickComposeFn(const RowOp& op) {
 
 ShiftedFn PickShiftedRow32() {
     if (!g_fast_rows) return nullptr;
-    return CpuHasAvx512() ? ShiftedRow32Avx512 : CpuHasAvx2() ? ShiftedRow32Avx2 : ShiftedRow32Sse2;
+    return CpuHasAvx2() ? ShiftedRow32Avx2 : ShiftedRow32Sse2;
 }
 
 GatherFn PickGatherRow32() {

@@ -96,15 +96,18 @@ struct Packed {
     // weight pair (d, s) is (−(m + 1), m) for m ≤ 127 and (255 − m, m − 256)
     // with base s above, which as bytes are (~m, m) both ways.
     static T MaskMix(T d, T s, T w, const uint8_t* m) {
-        if constexpr (requires { V::kBytePairs; }) {
-            const T m4 = V::Spread4(m);
-            const T inv = V::Xor(m4, V::Set32(0xFFFFFFFF));
-            const T lo = V::MulAddPairs(V::PairsLo(d, s), V::PairsLo(inv, m4));
-            const T hi = V::MulAddPairs(V::PairsHi(d, s), V::PairsHi(inv, m4));
-            return V::AddHighBytes(V::Select(V::Above127(m), s, d), lo, hi);
-        } else {
+        if constexpr (requires { V::kBytePairs; })
+            return MaskMixPairs(d, s, V::Spread4(m), V::Above127(m));
+        else
             return Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w));
-        }
+    }
+    // The byte-pair form, m4 holding each mask byte in all four bytes of
+    // its pixel and above127 the pixels whose byte is above 127.
+    static T MaskMixPairs(T d, T s, T m4, M above127) {
+        const T inv = V::Xor(m4, V::Set32(0xFFFFFFFF));
+        const T lo = V::MulAddPairs(V::PairsLo(d, s), V::PairsLo(inv, m4));
+        const T hi = V::MulAddPairs(V::PairsHi(d, s), V::PairsHi(inv, m4));
+        return V::AddHighBytes(V::Select(above127, s, d), lo, hi);
     }
 
     // out = A or B by the flag use_b, brightened (darkened) by the grey v,

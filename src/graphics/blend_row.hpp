@@ -60,15 +60,14 @@ void ComposeRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* base, 
                             const uint8_t* mask, int n);
 // out = (use_b[x] ? b : a) with the grey v[x] added (or subtracted) in each
 // channel, saturating, the fourth byte 0, for 32-bit 8-8-8 rows; returns how
-// many pixels were done from the start (the rest are the caller's).
+// many pixels were done from the start (the rest are the caller's). With
+// AVX-512 the rows are made straight from levels instead (below).
 using ShiftedFn = int (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                           const uint8_t* v, int n, bool subtract);
 int ShiftedRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                      const uint8_t* v, int n, bool subtract);
 int ShiftedRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                      const uint8_t* v, int n, bool subtract);
-int ShiftedRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
-                       const uint8_t* v, int n, bool subtract);
 ShiftedFn PickShiftedRow32();
 // The same with the flag and the grey made from a level L per pixel, clamped
 // to 0 … 511: B beyond 255, grey min(L, 511 − L); L = g[x] + k from greys or

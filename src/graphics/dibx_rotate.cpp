@@ -12,26 +12,18 @@ namespace mivo {
 
 namespace {
 
-// With a base, the target becomes the base first: in the same pass as the
-// drawing when the turn-free row loop can read the base rows itself, else by
-// copying it whole before anything else.
-void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* mask, bool flip_v, bool flip_h,
-               bool use_key, int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
-               TCustomDIBX& source, int zoom_y, int zoom_x, TCustomDIBX* base = nullptr);
-
 void CopyBaseFirst(TCustomDIBX& dst, TCustomDIBX*& base) {
     if (base) dst.DrawAll(*base);
     base = nullptr;
 }
 
+// With a base, the target becomes the base first: in the same pass as the
+// drawing when the turn-free row loop can read the base rows itself, else by
+// copying it whole before anything is drawn.
 void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* mask, bool flip_v, bool flip_h,
                bool use_key, int angle, int32_t pivot_y, int32_t pivot_x, const TRect& src_rect,
-               TCustomDIBX& source, int zoom_y, int zoom_x, TCustomDIBX* base) {
-    if (base && (base->GetWidth() != dst.GetWidth() || base->GetHeight() != dst.GetHeight() ||
-                 base->GetBitCount() != dst.GetBitCount() || base == &dst ||
-                 !(dst.DrawingArea() == Bounds(dst))))
-        CopyBaseFirst(dst, base);
-    // Every way out before the row loop leaves the base copied.
+               TCustomDIBX& source, int zoom_y, int zoom_x, TCustomDIBX* base = nullptr) {
+    // Every way out before the drawing leaves the base copied.
     struct BaseGuard {
         TCustomDIBX& dst;
         TCustomDIBX*& base;
@@ -80,7 +72,9 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
     const uint32_t key = uint32_t(source.TransparentColor) & op.channels.all;
     const ComposeFn one_pass = base ? PickComposeFn(op) : nullptr;
     if (base && (!one_pass || !(duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) || keyed ||
-                 mask))
+                 mask || base == &dst || base->GetWidth() != dst.GetWidth() ||
+                 base->GetHeight() != dst.GetHeight() || base->GetBitCount() != dst.GetBitCount() ||
+                 !(dst.DrawingArea() == Bounds(dst))))
         CopyBaseFirst(dst, base);
     if (duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) {
         // No turn: a row reads one source row, left to right, at the same

@@ -76,7 +76,8 @@ class TWipeCurtain : public TWipeOrderMask {
         if (!SetLevel(level)) return false;
         // Across, the one mask row; down, one value per row, spread over the
         // row as it is drawn.
-        uint8_t* values = vertical_ ? (rows_.resize(size_t(n)), rows_.data()) : MaskRow(0);
+        if (vertical_) rows_.resize(size_t(n));
+        uint8_t* values = vertical_ ? rows_.data() : MaskRow(0);
         for (int64_t i = 0; i < n; ++i) {
             const int64_t k = reverse_ ? n - i - 1 : i;
             values[i] = Opening(level, (k / p0_ + k % p0_) * 16, p1_);

@@ -239,8 +239,7 @@ TEST(BlendFast, ShiftedRowsMatchTheChannelRules) {
         ShiftedFn fn;
         bool available;
     } impls[] = {{"sse2", ShiftedRow32Sse2, true},
-                 {"avx2", ShiftedRow32Avx2, CpuHasAvx2()},
-                 {"avx512", ShiftedRow32Avx512, CpuHasAvx512()}};
+                 {"avx2", ShiftedRow32Avx2, CpuHasAvx2()}};
     const Channels ch = FormatForBitCount(32).GetChannels();
     Rng rng(31337);
     for (const auto& impl : impls) {

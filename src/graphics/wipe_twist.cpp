@@ -6,6 +6,7 @@
 // are inlined here; the warning is false, so it is off for this file.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -49,6 +50,44 @@ void StretchColumns(int32_t* cols, int32_t n, int64_t step, int32_t limit) {
                          _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, c)));
     }
     for (; k < n; ++k) cols[k] = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
+}
+
+// Sixteen rows of sixteen 32-bit pixels become sixteen columns: four
+// rounds of pairing, first single pixels, then pairs, then quarters of the
+// vector, then halves.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void Transpose16(
+    __m512i r[16]) {
+    __m512i t[16];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i += 2) {
+        t[i] = _mm512_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm512_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    // r[4g + j], in its quarter q: column 4q + j of rows 4g … 4g + 3.
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i += 4) {
+        r[i] = _mm512_unpacklo_epi64(t[i], t[i + 2]);
+        r[i + 1] = _mm512_unpackhi_epi64(t[i], t[i + 2]);
+        r[i + 2] = _mm512_unpacklo_epi64(t[i + 1], t[i + 3]);
+        r[i + 3] = _mm512_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < 4; ++j) {
+        const __m512i even_low = _mm512_shuffle_i32x4(r[j], r[4 + j], 0x88);
+        const __m512i even_high = _mm512_shuffle_i32x4(r[8 + j], r[12 + j], 0x88);
+        const __m512i odd_low = _mm512_shuffle_i32x4(r[j], r[4 + j], 0xDD);
+        const __m512i odd_high = _mm512_shuffle_i32x4(r[8 + j], r[12 + j], 0xDD);
+        t[j] = _mm512_shuffle_i32x4(even_low, even_high, 0x88);
+        t[8 + j] = _mm512_shuffle_i32x4(even_low, even_high, 0xDD);
+        t[4 + j] = _mm512_shuffle_i32x4(odd_low, odd_high, 0x88);
+        t[12 + j] = _mm512_shuffle_i32x4(odd_low, odd_high, 0xDD);
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) r[i] = t[i];
+}
+
+inline void Prefetch(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
 class TWipeTwist : public TCustomWipe {
@@ -154,8 +193,10 @@ class TWipeTwist : public TCustomWipe {
             constexpr int32_t kBand = 64 / B;
             int32_t c0 = run.begin;
             if constexpr (B == 4)
-                if (FastRowsEnabled() && CpuHasAvx512() && H() > 1)
-                    c0 = TurnBands(tl, al, bl, run.begin, run.end);
+                if (FastRowsEnabled() && CpuHasAvx512() && H() > 1) {
+                    c0 = TurnBlocks(tl, al, bl, run.begin, run.end);
+                    c0 = TurnBands(tl, al, bl, c0, run.end);
+                }
             for (; c0 < run.end; c0 += kBand) {
                 const int32_t c1 = std::min(c0 + kBand, run.end);
                 for (int32_t y = 0; y < H(); ++y) {
@@ -175,6 +216,90 @@ class TWipeTwist : public TCustomWipe {
                 }
             }
         }
+    }
+
+    // Whole bands of sixteen turning columns from begin on, for 32-bit
+    // pictures: a column turns as a row would once the band is turned on
+    // its side. Each band's source columns are transposed into rows, every
+    // row is stretched onto its card, and the cards are transposed back
+    // into the target, sixteen by sixteen pixels at a time. The source and
+    // the target are read and written a cache line at a time; the two
+    // sideways copies of the band stay in the cache. Returns where the
+    // whole bands end.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t TurnBlocks(const SurfaceLock& tl,
+                                                                    const SurfaceLock& al,
+                                                                    const SurfaceLock& bl,
+                                                                    int32_t begin, int32_t end) {
+        const int32_t h = H(), bands = (end - begin) / 16;
+        // Each source line is asked for this many rows before it is read,
+        // and each target line before it is written: walking down a band
+        // changes page at every row, where the processor's own prefetching
+        // stops.
+        constexpr int32_t kReadAhead = 64, kWriteAhead = 32;
+        // Rows of the sideways band, padded to whole blocks.
+        const size_t along = size_t((h + 15) & ~15);
+        sideways_.resize(along * 32);
+        int32_t* const source = sideways_.data();
+        int32_t* const cards = source + along * 16;
+        for (int32_t k = 0; k < bands; ++k) {
+            const int32_t c0 = begin + k * 16;
+            uint32_t from_a = 0;
+            for (int32_t i = 0; i < 16; ++i)
+                if (states_[size_t(c0 + i)].shows_a) from_a |= 1u << i;
+            // 1. The band's source pixels, A or B by each column's side, on their side.
+            for (int32_t y0 = 0; y0 < h; y0 += 16) {
+                __m512i r[16];
+                const int32_t n = std::min(16, h - y0);
+#pragma GCC unroll 16
+                for (int32_t i = 0; i < 16; ++i) {
+                    if (const int32_t ahead = y0 + i + kReadAhead; ahead < h) {
+                        if (from_a) Prefetch(al.At(c0, ahead));
+                        if (from_a != 0xFFFF) Prefetch(bl.At(c0, ahead));
+                    }
+                    if (i >= n) {
+                        r[i] = _mm512_setzero_si512();
+                        continue;
+                    }
+                    const __m512i pa =
+                        from_a ? _mm512_loadu_si512(al.At(c0, y0 + i)) : _mm512_setzero_si512();
+                    r[i] = from_a == 0xFFFF
+                               ? pa
+                               : _mm512_mask_blend_epi32(__mmask16(from_a),
+                                                         _mm512_loadu_si512(bl.At(c0, y0 + i)), pa);
+                }
+                Transpose16(r);
+#pragma GCC unroll 16
+                for (int32_t i = 0; i < 16; ++i)
+                    _mm512_storeu_si512(source + size_t(i) * along + size_t(y0), r[i]);
+            }
+            // 2. Each column stretched onto its card, 0 around it.
+            for (int32_t i = 0; i < 16; ++i) {
+                const LineState& st = states_[size_t(c0 + i)];
+                int32_t* card = cards + size_t(i) * along;
+                std::fill(card, card + st.start, 0);
+                if (st.len > 0)
+                    StretchRow32Avx512(reinterpret_cast<uint8_t*>(card + st.start),
+                                       reinterpret_cast<const uint8_t*>(source + size_t(i) * along),
+                                       uint32_t(st.step), int32_t(st.len), h);
+                std::fill(card + st.start + st.len, card + along, 0);
+            }
+            // 3. The cards back on their feet, into the target.
+            for (int32_t y0 = 0; y0 < h; y0 += 16) {
+                __m512i r[16];
+#pragma GCC unroll 16
+                for (int32_t i = 0; i < 16; ++i)
+                    r[i] = _mm512_loadu_si512(cards + size_t(i) * along + size_t(y0));
+                Transpose16(r);
+                const int32_t n = std::min(16, h - y0);
+                for (int32_t i = 0; i < n; ++i) {
+                    if (y0 + i + kWriteAhead < h)
+                        _mm_prefetch(reinterpret_cast<const char*>(tl.At(c0, y0 + i + kWriteAhead)),
+                                     _MM_HINT_ET0);
+                    _mm512_storeu_si512(tl.At(c0, y0 + i), r[i]);
+                }
+            }
+        }
+        return begin + bands * 16;
     }
 
     // Turning columns begin … end − 1 of 32-bit pictures, sixteen at a
@@ -240,8 +365,11 @@ class TWipeTwist : public TCustomWipe {
                         b, 4);
                 // Off the card: 0; on it: the source pixel (a row past the
                 // picture, which the steps never reach, leaves the target).
-                _mm512_mask_storeu_epi32(out + size_t(c0) * 4, __mmask16(count & (inside | ~on)),
-                                         r);
+                const __mmask16 put = __mmask16(count & (inside | ~on));
+                if (put == 0xFFFF)
+                    _mm512_storeu_si512(out + size_t(c0) * 4, r);
+                else
+                    _mm512_mask_storeu_epi32(out + size_t(c0) * 4, put, r);
             }
         }
         return end;
@@ -256,8 +384,9 @@ class TWipeTwist : public TCustomWipe {
     std::vector<LineState> states_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
     std::vector<Run> runs_;
-    std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
-    std::vector<uint16_t> sides_;  // per band: the lanes showing A
+    std::vector<int32_t> lanes_;     // per band of sixteen columns: starts, stops, steps
+    std::vector<uint16_t> sides_;    // per band: the lanes showing A
+    std::vector<int32_t> sideways_;  // a band's source columns, then its cards, as rows
 };
 
 }  // namespace

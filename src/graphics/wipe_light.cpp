@@ -116,10 +116,12 @@ class TWipeRipple : public TCustomWipe {
     void MakeWave() {
         wave_p0_ = p0_;
         wave_made_ = true;
-        wave_.assign(size_t(std::max(length_, 0)), 0);
+        // Sixteen entries past the end, so that sixteen lanes can load from any entry.
+        wave_.assign(size_t(std::max(length_, 0)) + 16, 0);
         const int64_t q = length_ / 4;
         if (q > 0)
-            for (size_t i = 0; i < wave_.size(); ++i) wave_[i] = int32_t(int64_t(i) % q * p0_ / q);
+            for (int32_t i = 0; i < length_; ++i)
+                wave_[size_t(i)] = int32_t(int64_t(i) % q * p0_ / q);
     }
 
     // Along a quarter row the distance falls towards the middle column, so
@@ -181,17 +183,25 @@ class TWipeRipple : public TCustomWipe {
         const __m512i p = _mm512_add_epi32(_mm512_mullo_epi32(m, direction), half);
         return _mm512_add_epi32(_mm512_set1_epi32(centre), _mm512_srai_epi32(p, 16));
     }
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Fetch(const int32_t* src,
+    // The gathered form: the lanes in `lanes` from src[row + col], the rest kept.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Fetch(__m512i into,
+                                                                      const int32_t* src,
                                                                       __m512i row, __m512i col,
-                                                                      __mmask16 count) {
-        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count,
-                                           _mm512_add_epi32(row, col), src, 4);
+                                                                      __mmask16 lanes) {
+        return _mm512_mask_i32gather_epi32(into, lanes, _mm512_add_epi32(row, col), src, 4);
     }
 
     // The wave pixels x0 … x1 − 1 of quarter row y and their three mirrors,
     // for 32-bit pixels, sixteen at a time: the wave's bend and the source
-    // point in vectors, the four sources gathered and the mirrored ones
+    // point in vectors, the four sources fetched and the mirrored ones
     // stored reversed, in the order the pixel loop writes them. Returns x1.
+    //
+    // A source lies within a few pixels of its own pixel (the bend is at
+    // most P0), so the sixteen sources of a step come from a few rows and
+    // from 32 columns around it: each of those rows is loaded 32 pixels
+    // wide, in both mirrors, and its lanes picked out by a permute. Lanes
+    // left after eight rows, or steps whose sources spread wider, are
+    // gathered.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t BendRow(
         const SurfaceLock& tl, const SurfaceLock& bl, int32_t y, int32_t x0, int32_t x1,
         int32_t k_offset, const int32_t* distance, const int32_t* cos, const int32_t* sin) const {
@@ -205,6 +215,8 @@ class TWipeRipple : public TCustomWipe {
         const __m512i half = _mm512_set1_epi32(32768), zero = _mm512_setzero_si512();
         const __m512i wv = _mm512_set1_epi32(w), hv = _mm512_set1_epi32(h);
         const __m512i w1 = _mm512_set1_epi32(w - 1), h1 = _mm512_set1_epi32(h - 1);
+        const __m512i sixteen = _mm512_set1_epi32(16), thirty_two = _mm512_set1_epi32(32);
+        const __m512i thirty_one = _mm512_set1_epi32(31);
         uint8_t* top = tl.Row(y);
         uint8_t* bottom = tl.Row(h - 1 - y);
         for (int32_t x = x0; x < x1; x += 16) {
@@ -212,8 +224,15 @@ class TWipeRipple : public TCustomWipe {
             const __mmask16 count = __mmask16((1u << n) - 1);
             const __m512i d = _mm512_maskz_loadu_epi32(count, distance + x);
             const __m512i k = _mm512_add_epi32(d, _mm512_set1_epi32(k_offset));
-            const __m512i m =
-                _mm512_add_epi32(d, _mm512_mask_i32gather_epi32(zero, count, k, wave_.data(), 4));
+            // Distances fall by at most one a pixel, so the step's wave
+            // entries lie within sixteen of the last lane's.
+            const int32_t k_low = distance[x + n - 1] + k_offset;
+            const __m512i k_rel = _mm512_sub_epi32(k, _mm512_set1_epi32(k_low));
+            const __m512i bend =
+                _mm512_mask_cmplt_epu32_mask(count, k_rel, sixteen) == count
+                    ? _mm512_permutexvar_epi32(k_rel, _mm512_loadu_si512(wave_.data() + k_low))
+                    : _mm512_mask_i32gather_epi32(zero, count, k, wave_.data(), 4);
+            const __m512i m = _mm512_add_epi32(d, bend);
             __m512i sx = Along(m, _mm512_maskz_loadu_epi32(count, cos + x), half, w / 2);
             __m512i sy = Along(m, _mm512_maskz_loadu_epi32(count, sin + x), half, h / 2);
             // Points off the picture read B where the pixel itself is.
@@ -222,17 +241,50 @@ class TWipeRipple : public TCustomWipe {
                                   _mm512_cmpge_epi32_mask(sx, wv) | _mm512_cmpge_epi32_mask(sy, hv);
             sx = _mm512_mask_blend_epi32(off, sx, _mm512_add_epi32(_mm512_set1_epi32(x), lanes));
             sy = _mm512_mask_blend_epi32(off, sy, _mm512_set1_epi32(y));
-            const __m512i near_row = _mm512_mullo_epi32(sy, _mm512_set1_epi32(pitch));
-            const __m512i far_row =
-                _mm512_mullo_epi32(_mm512_sub_epi32(h1, sy), _mm512_set1_epi32(pitch));
-            const __m512i mx = _mm512_sub_epi32(w1, sx);
+            // v: the pixel, its mirror below, right, and below right, each
+            // in the quarter's lane order.
+            __m512i v[4] = {zero, zero, zero, zero};
+            __mmask16 left = count;
+            // The window: 32 columns from `from`, and w − 32 − from … w − 1 − from mirrored.
+            const int32_t from = std::clamp(x - 8, 0, std::max(w - 32, 0));
+            const __m512i rel = _mm512_sub_epi32(sx, _mm512_set1_epi32(from));
+            if (w >= 32 && _mm512_mask_cmplt_epu32_mask(count, rel, thirty_two) == count) {
+                const __m512i mirrored = _mm512_sub_epi32(thirty_one, rel);
+                const int32_t low = _mm512_mask_reduce_min_epi32(count, sy);
+                // Most steps read one or two rows: those two are taken
+                // without asking, any more one by one.
+                const __mmask16 first =
+                    _mm512_mask_cmpeq_epi32_mask(count, sy, _mm512_set1_epi32(low));
+                Take(v, src, pitch, w, h, from, low, first, rel, mirrored);
+                left &= __mmask16(~first);
+                const int32_t second_row = std::min(low + 1, h - 1);
+                const __mmask16 second =
+                    _mm512_mask_cmpeq_epi32_mask(left, sy, _mm512_set1_epi32(second_row));
+                Take(v, src, pitch, w, h, from, second_row, second, rel, mirrored);
+                left &= __mmask16(~second);
+                for (int32_t r = low + 2; left && r < low + 8; ++r) {
+                    const __mmask16 on =
+                        _mm512_mask_cmpeq_epi32_mask(left, sy, _mm512_set1_epi32(r));
+                    if (!on) continue;
+                    left &= __mmask16(~on);
+                    Take(v, src, pitch, w, h, from, r, on, rel, mirrored);
+                }
+            }
+            if (left) {
+                const __m512i near_row = _mm512_mullo_epi32(sy, _mm512_set1_epi32(pitch));
+                const __m512i far_row =
+                    _mm512_mullo_epi32(_mm512_sub_epi32(h1, sy), _mm512_set1_epi32(pitch));
+                const __m512i mx = _mm512_sub_epi32(w1, sx);
+                v[0] = Fetch(v[0], src, near_row, sx, left);
+                v[1] = Fetch(v[1], src, far_row, sx, left);
+                v[2] = Fetch(v[2], src, near_row, mx, left);
+                v[3] = Fetch(v[3], src, far_row, mx, left);
+            }
             // The mirrored columns run leftwards: reversed, they end at w − 1 − x.
+            v[2] = _mm512_permutexvar_epi32(reverse, v[2]);
+            v[3] = _mm512_permutexvar_epi32(reverse, v[3]);
             const __mmask16 back = __mmask16(count << (16 - n));
             const ptrdiff_t mirror = ptrdiff_t(w - x - 16) * 4;
-            const __m512i v[4] = {
-                Fetch(src, near_row, sx, count), Fetch(src, far_row, sx, count),
-                _mm512_permutexvar_epi32(reverse, Fetch(src, near_row, mx, count)),
-                _mm512_permutexvar_epi32(reverse, Fetch(src, far_row, mx, count))};
             uint8_t* const at[4] = {top + size_t(x) * 4, bottom + size_t(x) * 4, top + mirror,
                                     bottom + mirror};
             // Whole groups store plainly: masked stores are slow on some processors.
@@ -243,6 +295,25 @@ class TWipeRipple : public TCustomWipe {
                     _mm512_mask_storeu_epi32(at[i], i < 2 ? count : back, v[i]);
         }
         return x1;
+    }
+
+    // The lanes `on` of the four sources from row r and its mirror h − 1 − r,
+    // through the 32-column windows at `from` and its mirror.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static inline void Take(
+        __m512i v[4], const int32_t* src, int32_t pitch, int32_t w, int32_t h, int32_t from,
+        int32_t r, __mmask16 on, __m512i rel, __m512i mirrored) {
+        const int32_t* near = src + ptrdiff_t(r) * pitch;
+        const int32_t* far = src + ptrdiff_t(h - 1 - r) * pitch;
+        v[0] = _mm512_mask_mov_epi32(v[0], on, Window(near + from, rel));
+        v[1] = _mm512_mask_mov_epi32(v[1], on, Window(far + from, rel));
+        v[2] = _mm512_mask_mov_epi32(v[2], on, Window(near + (w - 32 - from), mirrored));
+        v[3] = _mm512_mask_mov_epi32(v[3], on, Window(far + (w - 32 - from), mirrored));
+    }
+
+    // Lane i: at[idx[i]], for idx within 0 … 31.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Window(const int32_t* at,
+                                                                       __m512i idx) {
+        return _mm512_permutex2var_epi32(_mm512_loadu_si512(at), idx, _mm512_loadu_si512(at + 16));
     }
 
     template <int B>

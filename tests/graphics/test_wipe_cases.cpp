@@ -231,3 +231,35 @@ TEST(WipeCases, FastPathsEqualTheReferenceOnOddSizes) {
             << (r.reverse ? " reversed" : "") << ", P0 " << r.p0.value_or(-999);
     }
 }
+
+// The ripple picks its sources out of row windows around each pixel and
+// gathers what lies further; the vertical twist turns whole bands on their
+// side. Both on pictures large enough for those paths, with bends from none
+// to far past the windows, against the reference loops.
+TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
+    Rng rng(2024);
+    const std::pair<int32_t, int32_t> sizes[] = {{64, 40}, {97, 61}, {130, 77}, {33, 200}, {200, 33}};
+    for (const auto& [w, h] : sizes)
+        for (const int kind : {24, 27, 28})
+            for (const int32_t p0 : {5, 0, -7, 40, 300}) {
+                if (kind != 24 && p0 != 5) continue;
+                WipeScene s(w, h, 32);
+                mivo::testing::PaintRandom(s.b, rng, 0xFFFFFF);
+                for (const int32_t progress : {130, 420, 610, 880}) {
+                    WipeFrameRequest r;
+                    r.kind = kind;
+                    r.duration = 1000;
+                    r.progress = progress;
+                    r.reverse = progress == 610;
+                    r.p0 = p0;
+                    SetFastRowsEnabled(false);
+                    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+                    const TDIBSurface want = s.target.Bitmap();
+                    SetFastRowsEnabled(true);
+                    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+                    ASSERT_TRUE(mivo::testing::SamePixels(want, s.target.Bitmap()))
+                        << "kind " << kind << " at " << w << " × " << h << ", progress " << progress
+                        << ", P0 " << p0;
+                }
+            }
+}

@@ -243,9 +243,15 @@ class TWipeTwist : public TCustomWipe {
         int32_t* const cards = source + along * 16;
         for (int32_t k = 0; k < bands; ++k) {
             const int32_t c0 = begin + k * 16;
+            // The sides shown, and the rows some card of the band covers.
             uint32_t from_a = 0;
-            for (int32_t i = 0; i < 16; ++i)
-                if (states_[size_t(c0 + i)].shows_a) from_a |= 1u << i;
+            int64_t top = h, bottom = 0;
+            for (int32_t i = 0; i < 16; ++i) {
+                const LineState& st = states_[size_t(c0 + i)];
+                if (st.shows_a) from_a |= 1u << i;
+                top = std::min(top, st.start);
+                bottom = std::max(bottom, st.start + st.len);
+            }
             // 1. The band's source pixels, A or B by each column's side, on their side.
             for (int32_t y0 = 0; y0 < h; y0 += 16) {
                 __m512i r[16];
@@ -286,11 +292,16 @@ class TWipeTwist : public TCustomWipe {
             // 3. The cards back on their feet, into the target.
             for (int32_t y0 = 0; y0 < h; y0 += 16) {
                 __m512i r[16];
+                const int32_t n = std::min(16, h - y0);
+                if (y0 + 16 <= top || y0 >= bottom) {  // above and below every card
+                    for (int32_t i = 0; i < n; ++i)
+                        _mm512_storeu_si512(tl.At(c0, y0 + i), _mm512_setzero_si512());
+                    continue;
+                }
 #pragma GCC unroll 16
                 for (int32_t i = 0; i < 16; ++i)
                     r[i] = _mm512_loadu_si512(cards + size_t(i) * along + size_t(y0));
                 Transpose16(r);
-                const int32_t n = std::min(16, h - y0);
                 for (int32_t i = 0; i < n; ++i) {
                     if (y0 + i + kWriteAhead < h)
                         _mm_prefetch(reinterpret_cast<const char*>(tl.At(c0, y0 + i + kWriteAhead)),

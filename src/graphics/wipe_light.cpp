@@ -283,16 +283,20 @@ class TWipeRipple : public TCustomWipe {
             // The mirrored columns run leftwards: reversed, they end at w − 1 − x.
             v[2] = _mm512_permutexvar_epi32(reverse, v[2]);
             v[3] = _mm512_permutexvar_epi32(reverse, v[3]);
-            const __mmask16 back = __mmask16(count << (16 - n));
             const ptrdiff_t mirror = ptrdiff_t(w - x - 16) * 4;
-            uint8_t* const at[4] = {top + size_t(x) * 4, bottom + size_t(x) * 4, top + mirror,
-                                    bottom + mirror};
             // Whole groups store plainly: masked stores are slow on some processors.
-            for (int i = 0; i < 4; ++i)
-                if (n == 16)
-                    _mm512_storeu_si512(at[i], v[i]);
-                else
-                    _mm512_mask_storeu_epi32(at[i], i < 2 ? count : back, v[i]);
+            if (n == 16) {
+                _mm512_storeu_si512(top + size_t(x) * 4, v[0]);
+                _mm512_storeu_si512(bottom + size_t(x) * 4, v[1]);
+                _mm512_storeu_si512(top + mirror, v[2]);
+                _mm512_storeu_si512(bottom + mirror, v[3]);
+            } else {
+                const __mmask16 back = __mmask16(count << (16 - n));
+                _mm512_mask_storeu_epi32(top + size_t(x) * 4, count, v[0]);
+                _mm512_mask_storeu_epi32(bottom + size_t(x) * 4, count, v[1]);
+                _mm512_mask_storeu_epi32(top + mirror, back, v[2]);
+                _mm512_mask_storeu_epi32(bottom + mirror, back, v[3]);
+            }
         }
         return x1;
     }

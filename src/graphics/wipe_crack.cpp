@@ -74,22 +74,27 @@ class TWipeCrack : public TCustomWipe {
     }
 
   private:
-    // Row by row, runs of cells alike are one copy each.
+    // Row by row, runs of cells alike are one copy each; the runs are
+    // found once per row of cells.
     void DrawCells() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
         const size_t bytes = size_t(tl.Bytes());
-        for (int32_t y = 0; y < H(); ++y) {
-            const uint8_t* cells = still_.data() + size_t(y / size_ * cols_);
+        for (int64_t row = 0; row < rows_; ++row) {
+            const uint8_t* cells = still_.data() + size_t(row * cols_);
+            runs_.clear();
             for (int64_t c = 0; c < cols_;) {
                 int64_t e = c + 1;
                 while (e < cols_ && cells[e] == cells[c]) ++e;
-                const int64_t x0 = c * size_, x1 = std::min<int64_t>(e * size_, W());
-                const SurfaceLock& from = cells[c] ? al : bl;
-                std::memcpy(tl.At(int32_t(x0), y), from.At(int32_t(x0), y),
-                            size_t(x1 - x0) * bytes);
+                runs_.push_back({int32_t(c * size_), int32_t(std::min<int64_t>(e * size_, W())),
+                                 cells[c] != 0});
                 c = e;
             }
+            const int32_t y1 = int32_t(std::min<int64_t>((row + 1) * size_, H()));
+            for (int32_t y = int32_t(row * size_); y < y1; ++y)
+                for (const Run& r : runs_)
+                    std::memcpy(tl.At(r.x0, y), (r.from_a ? al : bl).At(r.x0, y),
+                                size_t(r.x1 - r.x0) * bytes);
         }
     }
 
@@ -102,6 +107,11 @@ class TWipeCrack : public TCustomWipe {
     int64_t size_ = 16, fall_time_ = 0, total_ = 0, cols_ = 0, rows_ = 0;
     std::vector<TWipeCrackDraw> chips_;
     std::vector<uint8_t> still_;  // per cell: its chip has not started to fall
+    struct Run {
+        int32_t x0, x1;
+        bool from_a;
+    };
+    std::vector<Run> runs_;  // a row of cells' runs alike
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -250,22 +251,14 @@ class TWipeRipple : public TCustomWipe {
             const __m512i rel = _mm512_sub_epi32(sx, _mm512_set1_epi32(from));
             if (w >= 32 && _mm512_mask_cmplt_epu32_mask(count, rel, thirty_two) == count) {
                 const __m512i mirrored = _mm512_sub_epi32(thirty_one, rel);
-                const int32_t low = _mm512_mask_reduce_min_epi32(count, sy);
-                // Most steps read one or two rows: those two are taken
-                // without asking, any more one by one.
-                const __mmask16 first =
-                    _mm512_mask_cmpeq_epi32_mask(count, sy, _mm512_set1_epi32(low));
-                Take(v, src, pitch, w, h, from, low, first, rel, mirrored);
-                left &= __mmask16(~first);
-                const int32_t second_row = std::min(low + 1, h - 1);
-                const __mmask16 second =
-                    _mm512_mask_cmpeq_epi32_mask(left, sy, _mm512_set1_epi32(second_row));
-                Take(v, src, pitch, w, h, from, second_row, second, rel, mirrored);
-                left &= __mmask16(~second);
-                for (int32_t r = low + 2; left && r < low + 8; ++r) {
+                // One row at a time: the row of the first lane left, and
+                // every lane that reads it. Most steps read one or two.
+                alignas(64) int32_t rows[16];
+                _mm512_store_si512(rows, sy);
+                for (int taken = 0; left && taken < 8; ++taken) {
+                    const int32_t r = rows[std::countr_zero(unsigned(left))];
                     const __mmask16 on =
                         _mm512_mask_cmpeq_epi32_mask(left, sy, _mm512_set1_epi32(r));
-                    if (!on) continue;
                     left &= __mmask16(~on);
                     Take(v, src, pitch, w, h, from, r, on, rel, mirrored);
                 }

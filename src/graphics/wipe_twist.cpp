@@ -1,9 +1,10 @@
 // The twists: each row (column) turns over like a card, showing A's side
 // narrowing, then B's side widening, the turn sweeping down (across) the
 // screen.
-// GCC 12 reports "may be used uninitialized" inside its own AVX-512
-// intrinsics (the undefined vectors the unmasked forms start from) when they
-// are inlined here; the warning is false, so it is off for this file.
+// GCC 12 reports "may be used uninitialized" and "is used uninitialized"
+// inside its own AVX-512 intrinsics (the undefined vectors the unmasked
+// forms start from) when they are inlined here; the warnings are false, so
+// they are off for this file.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -86,8 +87,12 @@ void StretchColumns(int32_t* cols, int32_t n, int64_t step, int32_t limit) {
     for (int i = 0; i < 16; ++i) r[i] = t[i];
 }
 
+// Asks for the cache line at p, to be read (written) soon.
 inline void Prefetch(const uint8_t* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+inline void PrefetchForWrite(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_ET0);
 }
 
 class TWipeTwist : public TCustomWipe {
@@ -278,7 +283,9 @@ class TWipeTwist : public TCustomWipe {
                 for (int32_t i = 0; i < 16; ++i)
                     _mm512_storeu_si512(source + size_t(i) * along + size_t(y0), r[i]);
             }
-            // 2. Each column stretched onto its card, 0 around it.
+            // 2. Each column stretched onto its card, 0 around it. A card's
+            // steps never reach past the picture, so the stretch's clamp to
+            // the last row never changes a pixel.
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
                 int32_t* card = cards + size_t(i) * along;
@@ -303,9 +310,7 @@ class TWipeTwist : public TCustomWipe {
                     r[i] = _mm512_loadu_si512(cards + size_t(i) * along + size_t(y0));
                 Transpose16(r);
                 for (int32_t i = 0; i < n; ++i) {
-                    if (y0 + i + kWriteAhead < h)
-                        _mm_prefetch(reinterpret_cast<const char*>(tl.At(c0, y0 + i + kWriteAhead)),
-                                     _MM_HINT_ET0);
+                    if (y0 + i + kWriteAhead < h) PrefetchForWrite(tl.At(c0, y0 + i + kWriteAhead));
                     _mm512_storeu_si512(tl.At(c0, y0 + i), r[i]);
                 }
             }

@@ -204,6 +204,21 @@ TEST(WipeCases, TwistsFollowTheirRuleAtEveryPixelSize) {
                 }
 }
 
+namespace {
+
+// The frame r asks for, drawn by the reference loops and by the vector
+// paths, is the same both ways.
+bool FastEqualsReference(const WipeFrameRequest& r, WipeScene& s) {
+    SetFastRowsEnabled(false);
+    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+    const TDIBSurface want = s.target.Bitmap();
+    SetFastRowsEnabled(true);
+    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+    return mivo::testing::SamePixels(want, s.target.Bitmap());
+}
+
+}  // namespace
+
 // The vector paths of every kind give the reference loops' pixels on odd
 // sizes, where rows end part way through a vector and quarters and cards
 // are cut short.
@@ -221,12 +236,7 @@ TEST(WipeCases, FastPathsEqualTheReferenceOnOddSizes) {
         r.reverse = rng.Next() & 1;
         r.name = "mask";
         if (rng.Next() & 1) r.p0 = rng.Range(-20, 70);
-        SetFastRowsEnabled(false);
-        RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
-        const TDIBSurface want = s.target.Bitmap();
-        SetFastRowsEnabled(true);
-        RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
-        ASSERT_TRUE(mivo::testing::SamePixels(want, s.target.Bitmap()))
+        ASSERT_TRUE(FastEqualsReference(r, s))
             << "kind " << kind << " at " << w << " × " << h << ", progress " << r.progress
             << (r.reverse ? " reversed" : "") << ", P0 " << r.p0.value_or(-999);
     }
@@ -238,7 +248,8 @@ TEST(WipeCases, FastPathsEqualTheReferenceOnOddSizes) {
 // to far past the windows, against the reference loops.
 TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
     Rng rng(2024);
-    const std::pair<int32_t, int32_t> sizes[] = {{64, 40}, {97, 61}, {130, 77}, {33, 200}, {200, 33}};
+    const std::pair<int32_t, int32_t> sizes[] = {
+        {64, 40}, {97, 61}, {130, 77}, {33, 200}, {200, 33}};
     for (const auto& [w, h] : sizes)
         for (const int kind : {24, 27, 28})
             for (const int32_t p0 : {5, 0, -7, 40, 300}) {
@@ -252,12 +263,7 @@ TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
                     r.progress = progress;
                     r.reverse = progress == 610;
                     r.p0 = p0;
-                    SetFastRowsEnabled(false);
-                    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
-                    const TDIBSurface want = s.target.Bitmap();
-                    SetFastRowsEnabled(true);
-                    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
-                    ASSERT_TRUE(mivo::testing::SamePixels(want, s.target.Bitmap()))
+                    ASSERT_TRUE(FastEqualsReference(r, s))
                         << "kind " << kind << " at " << w << " × " << h << ", progress " << progress
                         << ", P0 " << p0;
                 }

@@ -53,38 +53,36 @@ void StretchColumns(int32_t* cols, int32_t n, int64_t step, int32_t limit) {
     for (; k < n; ++k) cols[k] = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
 }
 
-// Sixteen rows of sixteen 32-bit pixels become sixteen columns: four
-// rounds of pairing, first single pixels, then pairs, then quarters of the
-// vector, then halves.
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void Transpose16(
-    __m512i r[16]) {
-    __m512i t[16];
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; i += 2) {
-        t[i] = _mm512_unpacklo_epi32(r[i], r[i + 1]);
-        t[i + 1] = _mm512_unpackhi_epi32(r[i], r[i + 1]);
+// The sixteen columns of the 16 × 16 block of 32-bit pixels at p (rows
+// `stride` pixels apart): out[c] holds column c, top to bottom. The block
+// is read in quarter rows, each broadcast into the quarter of the vector
+// its row group goes to, so only the 4 × 4 transposes inside the quarters
+// are left to shuffles.
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] inline void LoadTransposed16(
+    const int32_t* p, ptrdiff_t stride, __m512i out[16]) {
+    auto piece = [&](int32_t row, int32_t b) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + row * stride + 4 * b));
+    };
+#pragma GCC unroll 4
+    for (int32_t b = 0; b < 4; ++b) {
+        // x[r], quarter q: row 4q + r, columns 4b … 4b + 3.
+        __m512i x[4];
+#pragma GCC unroll 4
+        for (int32_t r = 0; r < 4; ++r) {
+            __m512i v = _mm512_broadcast_i32x4(piece(r, b));
+            v = _mm512_mask_broadcast_i32x4(v, 0x00F0, piece(4 + r, b));
+            v = _mm512_mask_broadcast_i32x4(v, 0x0F00, piece(8 + r, b));
+            x[r] = _mm512_mask_broadcast_i32x4(v, 0xF000, piece(12 + r, b));
+        }
+        const __m512i t0 = _mm512_unpacklo_epi32(x[0], x[1]),
+                      t1 = _mm512_unpackhi_epi32(x[0], x[1]);
+        const __m512i t2 = _mm512_unpacklo_epi32(x[2], x[3]),
+                      t3 = _mm512_unpackhi_epi32(x[2], x[3]);
+        out[4 * b] = _mm512_unpacklo_epi64(t0, t2);
+        out[4 * b + 1] = _mm512_unpackhi_epi64(t0, t2);
+        out[4 * b + 2] = _mm512_unpacklo_epi64(t1, t3);
+        out[4 * b + 3] = _mm512_unpackhi_epi64(t1, t3);
     }
-    // r[4g + j], in its quarter q: column 4q + j of rows 4g … 4g + 3.
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; i += 4) {
-        r[i] = _mm512_unpacklo_epi64(t[i], t[i + 2]);
-        r[i + 1] = _mm512_unpackhi_epi64(t[i], t[i + 2]);
-        r[i + 2] = _mm512_unpacklo_epi64(t[i + 1], t[i + 3]);
-        r[i + 3] = _mm512_unpackhi_epi64(t[i + 1], t[i + 3]);
-    }
-#pragma GCC unroll 16
-    for (int j = 0; j < 4; ++j) {
-        const __m512i even_low = _mm512_shuffle_i32x4(r[j], r[4 + j], 0x88);
-        const __m512i even_high = _mm512_shuffle_i32x4(r[8 + j], r[12 + j], 0x88);
-        const __m512i odd_low = _mm512_shuffle_i32x4(r[j], r[4 + j], 0xDD);
-        const __m512i odd_high = _mm512_shuffle_i32x4(r[8 + j], r[12 + j], 0xDD);
-        t[j] = _mm512_shuffle_i32x4(even_low, even_high, 0x88);
-        t[8 + j] = _mm512_shuffle_i32x4(even_low, even_high, 0xDD);
-        t[4 + j] = _mm512_shuffle_i32x4(odd_low, odd_high, 0x88);
-        t[12 + j] = _mm512_shuffle_i32x4(odd_low, odd_high, 0xDD);
-    }
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) r[i] = t[i];
 }
 
 // Asks for the cache line at p, to be read (written) soon.
@@ -223,6 +221,20 @@ class TWipeTwist : public TCustomWipe {
         }
     }
 
+    // Columns c0 … c0 + 15 of rows y0 … y0 + 15 of a 32-bit picture as
+    // out[c], top to bottom; rows past the picture come out 0.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] void LoadColumns(
+        const SurfaceLock& l, int32_t c0, int32_t y0, __m512i out[16]) {
+        const int32_t n = std::min(16, H() - y0);
+        if (n == 16) {
+            const ptrdiff_t stride = (l.Row(1) - l.Row(0)) / 4;
+            return LoadTransposed16(reinterpret_cast<const int32_t*>(l.At(c0, y0)), stride, out);
+        }
+        alignas(64) int32_t block[256] = {};
+        for (int32_t i = 0; i < n; ++i) std::memcpy(block + 16 * i, l.At(c0, y0 + i), 64);
+        LoadTransposed16(block, 16, out);
+    }
+
     // Whole bands of sixteen turning columns from begin on, for 32-bit
     // pictures: a column turns as a row would once the band is turned on
     // its side. Each band's source columns are transposed into rows, every
@@ -257,31 +269,28 @@ class TWipeTwist : public TCustomWipe {
                 top = std::min(top, st.start);
                 bottom = std::max(bottom, st.start + st.len);
             }
-            // 1. The band's source pixels, A or B by each column's side, on their side.
+            // 1. The band's source columns, each from the side it shows, as rows.
             for (int32_t y0 = 0; y0 < h; y0 += 16) {
-                __m512i r[16];
-                const int32_t n = std::min(16, h - y0);
 #pragma GCC unroll 16
-                for (int32_t i = 0; i < 16; ++i) {
+                for (int32_t i = 0; i < 16; ++i)
                     if (const int32_t ahead = y0 + i + kReadAhead; ahead < h) {
                         if (from_a) Prefetch(al.At(c0, ahead));
                         if (from_a != 0xFFFF) Prefetch(bl.At(c0, ahead));
                     }
-                    if (i >= n) {
-                        r[i] = _mm512_setzero_si512();
-                        continue;
-                    }
-                    const __m512i pa =
-                        from_a ? _mm512_loadu_si512(al.At(c0, y0 + i)) : _mm512_setzero_si512();
-                    r[i] = from_a == 0xFFFF
-                               ? pa
-                               : _mm512_mask_blend_epi32(__mmask16(from_a),
-                                                         _mm512_loadu_si512(bl.At(c0, y0 + i)), pa);
-                }
-                Transpose16(r);
+                int32_t* at = source + size_t(y0);
+                if (from_a == 0xFFFF || from_a == 0) {
+                    __m512i r[16];
+                    LoadColumns(from_a ? al : bl, c0, y0, r);
 #pragma GCC unroll 16
+                    for (int32_t i = 0; i < 16; ++i)
+                        _mm512_storeu_si512(at + size_t(i) * along, r[i]);
+                    continue;
+                }
+                __m512i ra[16], rb[16];
+                LoadColumns(al, c0, y0, ra);
+                LoadColumns(bl, c0, y0, rb);
                 for (int32_t i = 0; i < 16; ++i)
-                    _mm512_storeu_si512(source + size_t(i) * along + size_t(y0), r[i]);
+                    _mm512_storeu_si512(at + size_t(i) * along, from_a >> i & 1 ? ra[i] : rb[i]);
             }
             // 2. Each column stretched onto its card, 0 around it. A card's
             // steps never reach past the picture, so the stretch's clamp to
@@ -305,10 +314,7 @@ class TWipeTwist : public TCustomWipe {
                         _mm512_storeu_si512(tl.At(c0, y0 + i), _mm512_setzero_si512());
                     continue;
                 }
-#pragma GCC unroll 16
-                for (int32_t i = 0; i < 16; ++i)
-                    r[i] = _mm512_loadu_si512(cards + size_t(i) * along + size_t(y0));
-                Transpose16(r);
+                LoadTransposed16(cards + size_t(y0), ptrdiff_t(along), r);
                 for (int32_t i = 0; i < n; ++i) {
                     if (y0 + i + kWriteAhead < h) PrefetchForWrite(tl.At(c0, y0 + i + kWriteAhead));
                     _mm512_storeu_si512(tl.At(c0, y0 + i), r[i]);

@@ -186,7 +186,11 @@ struct Packed {
                 }
                 break;
             case RowKind::Add:
-                if (op.add8_plain) break;
+                if (op.add8_plain) {  // whole values added: the reference loop, the row at once
+                    if (apart) std::memmove(dst, base, size_t(n) * 4);
+                    BlendRowReference(op, dst, src, mask, n);
+                    return;
+                }
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
                     const T s = V::Load(S(i)), d = V::Load(B(i));

@@ -100,12 +100,10 @@ void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int3
     GatherRow32Reference(out + size_t(c) * 4, row, cols + c, w - c, limit);
 }
 
-
 void ComposeRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
                       const uint8_t* mask, int n) {
     Packed<Avx2>::Compose(op, dst, base, src, mask, n);
 }
-
 
 int ShiftedRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                      const uint8_t* v, int n, bool subtract) {

@@ -10,9 +10,8 @@ void BlendRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* src, con
     Packed<Avx512>::Run(op, dst, src, mask, n);
 }
 
-
 void ComposeRow32Avx512Vbmi(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
-                      const uint8_t* mask, int n) {
+                            const uint8_t* mask, int n) {
     Packed<Avx512>::Compose(op, dst, base, src, mask, n);
 }
 

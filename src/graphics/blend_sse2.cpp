@@ -68,12 +68,10 @@ void BlendRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uin
     Packed<Sse2>::Run(op, dst, src, mask, n);
 }
 
-
 void ComposeRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* base, const uint8_t* src,
                       const uint8_t* mask, int n) {
     Packed<Sse2>::Compose(op, dst, base, src, mask, n);
 }
-
 
 int ShiftedRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                      const uint8_t* v, int n, bool subtract) {

@@ -34,14 +34,13 @@ class TWipeCrack : public TCustomWipe {
         const int64_t step = std::max<int64_t>(p1_, 0);
         cols_ = (W() + size_ - 1) / size_;
         rows_ = (H() + size_ - 1) / size_;
-        const int64_t cols = cols_, rows = rows_;
         std::mt19937 rng(RandomSeed());
-        const std::vector<int64_t> order = RandomOrder(cols * rows, rng);
+        const std::vector<int64_t> order = RandomOrder(cols_ * rows_, rng);
         chips_.clear();
         for (size_t i = 0; i < order.size(); ++i) {
             TWipeCrackDraw c;
-            c.col = order[i] % cols;
-            c.row = order[i] / cols;
+            c.col = order[i] % cols_;
+            c.row = order[i] / cols_;
             c.start = int64_t(i) * step;
             c.vx = int64_t(rng() % 200) - 100;
             chips_.push_back(c);

@@ -68,6 +68,21 @@ class TWipeSpot : public TCustomWipe {
     std::vector<uint16_t> distance_;
 };
 
+// The partition point of [first, last) under p (true, then false), searched
+// out from guess: a bracket around it is widened, doubling, until it holds
+// the point, then halved. Costs the logarithm of how far the guess is off.
+template <class P>
+const int32_t* PartitionNear(const int32_t* first, const int32_t* last, const int32_t* guess, P p) {
+    guess = std::clamp(guess, first, last);
+    const int32_t* lo = guess;
+    for (ptrdiff_t reach = 1; lo > first && !p(lo[-1]); reach *= 2)
+        lo = lo - first > reach ? lo - reach : first;
+    const int32_t* hi = guess;
+    for (ptrdiff_t reach = 1; hi < last && p(*hi); reach *= 2)
+        hi = last - hi > reach ? hi + reach : last;
+    return std::partition_point(lo, hi, p);
+}
+
 // Tables over the top-left quarter, mirrored to the other three; for odd
 // sizes the quarter takes the middle row and column too, so no pixel is left
 // out.
@@ -137,20 +152,22 @@ class TWipeRipple : public TCustomWipe {
         const bool packed = B == 4 && FastRowsEnabled() && CpuHasAvx512() && h > 1 &&
                             std::abs(int64_t(p0_)) < 16384 && std::hypot(w / 2, h / 2) < 16383 &&
                             radius - last > INT32_MIN / 2 && radius - last < INT32_MAX / 2;
+        // Where the wave starts and ends on the quarter row before: the
+        // circles move little from one row to the next.
+        int32_t wave_from = qw_ / 2, passed_from = qw_ / 2;
         for (int32_t y = 0; y < qh_; ++y) {
             const size_t at = size_t(y) * size_t(qw_);
             const int32_t* distance = distance_.data() + at;
             auto k_at = [&](int32_t x) { return distance[x] + last - radius; };
             // Distances never grow along a quarter row, so the runs' ends are
-            // found by halving.
+            // found by searching out from the row before's.
             const int32_t* row_end = distance + qw_;
-            const int32_t wave_from =
-                int32_t(std::partition_point(distance, row_end,
-                                             [&](int32_t d) { return d + last - radius > last; }) -
-                        distance);
-            const int32_t passed_from =
-                int32_t(std::partition_point(distance + wave_from, row_end,
-                                             [&](int32_t d) { return d + last - radius >= 0; }) -
+            wave_from = int32_t(PartitionNear(distance, row_end, distance + wave_from,
+                                              [&](int32_t d) { return d + last - radius > last; }) -
+                                distance);
+            passed_from =
+                int32_t(PartitionNear(distance + wave_from, row_end, distance + passed_from,
+                                      [&](int32_t d) { return d + last - radius >= 0; }) -
                         distance);
             for (const int32_t ry : {y, h - 1 - y}) {
                 CopyRun<B>(tl, al, ry, 0, wave_from);
@@ -251,14 +268,20 @@ class TWipeRipple : public TCustomWipe {
             const __m512i rel = _mm512_sub_epi32(sx, _mm512_set1_epi32(from));
             if (w >= 32 && _mm512_mask_cmplt_epu32_mask(count, rel, thirty_two) == count) {
                 const __m512i mirrored = _mm512_sub_epi32(thirty_one, rel);
-                // One row at a time: the row of the first lane left, and
-                // every lane that reads it. Most steps read one or two.
-                alignas(64) int32_t rows[16];
-                _mm512_store_si512(rows, sy);
+                // One row at a time: a lane's row, and every lane that reads
+                // it. Most steps read one or two rows, and along a step the
+                // rows mostly move one way, so the first lane's row is taken
+                // first and the last lane's next: those two lanes are known
+                // without waiting for the lanes taken before. After them, the
+                // first lane left.
                 for (int taken = 0; left && taken < 8; ++taken) {
-                    const int32_t r = rows[std::countr_zero(unsigned(left))];
-                    const __mmask16 on =
-                        _mm512_mask_cmpeq_epi32_mask(left, sy, _mm512_set1_epi32(r));
+                    const int32_t lane = taken == 0 ? 0
+                                         : taken == 1 && (left >> (n - 1) & 1)
+                                             ? n - 1
+                                             : std::countr_zero(unsigned(left));
+                    const __m512i row = _mm512_permutexvar_epi32(_mm512_set1_epi32(lane), sy);
+                    const int32_t r = _mm_cvtsi128_si32(_mm512_castsi512_si128(row));
+                    const __mmask16 on = _mm512_mask_cmpeq_epi32_mask(left, sy, row);
                     left &= __mmask16(~on);
                     Take(v, src, pitch, w, h, from, r, on, rel, mirrored);
                 }

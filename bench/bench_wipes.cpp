@@ -2,6 +2,9 @@
 // memcpy of the frame. Each step alternates between two progress values far
 // apart, so that every kind draws a new frame each time (the mask kinds
 // would otherwise redraw nothing). Bytes processed are the frame's bytes.
+// A second baseline copies the frame's rows from A and B in turn: it touches
+// the three frames a wipe does, which at 1920 × 1080 no longer all stay in
+// the cache, where the plain copy keeps its two.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -60,6 +63,17 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * s.Bytes());
 }
 
+void BM_MemcpyFromTwo(benchmark::State& state) {
+    Screen& s = GetScreen(state.range(0));
+    const size_t row = size_t(s.w) * 4;
+    for (auto _ : state) {
+        for (int32_t y = 0; y < s.h; ++y)
+            std::memcpy(s.target.Lock(0, y), (y % 2 ? s.b : s.a).Lock(0, y), row);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s.Bytes());
+}
+
 void BM_Wipe(benchmark::State& state, int kind) {
     Screen& s = GetScreen(state.range(0));
     WipeContext ctx;
@@ -82,6 +96,10 @@ void BM_Wipe(benchmark::State& state, int kind) {
 
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)
+        ->Arg(800)
+        ->Arg(1920)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_MemcpyFromTwo", BM_MemcpyFromTwo)
         ->Arg(800)
         ->Arg(1920)
         ->Unit(benchmark::kMicrosecond);

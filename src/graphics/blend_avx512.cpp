@@ -9,9 +9,17 @@ namespace mivo {
 
 namespace {
 
+// Lane i: at[rel[i]] for rel within 0 … 63, from four loads and two permutes.
+inline __m512i FromSixtyFour(const int32_t* at, __m512i rel) {
+    const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
+    const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(at + 32), rel, _mm512_loadu_si512(at + 48));
+    return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
+}
+
 // The pixels of a row at sixteen column indexes lying within lo … lo + span:
-// loads and permutes when they lie within 16, 32 or 64 pixels the row holds
-// from lo, otherwise one gather of the lanes in `count`.
+// loads and permutes when they lie within 16, 32, 64 or 128 pixels the row
+// holds from lo (eight loads and four permutes still cost less than a
+// gather), otherwise one gather of the lanes in `count`.
 inline __m512i FetchSixteen(const int32_t* pixels, __m512i idx, int32_t lo, int32_t span, int32_t limit,
                             __mmask16 count) {
     const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(lo));
@@ -19,11 +27,10 @@ inline __m512i FetchSixteen(const int32_t* pixels, __m512i idx, int32_t lo, int3
     if (span < 16 && lo + 16 <= limit) return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(at));
     if (span < 32 && lo + 32 <= limit)
         return _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
-    if (span < 64 && lo + 64 <= limit) {
-        const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
-        const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(at + 32), rel, _mm512_loadu_si512(at + 48));
-        return _mm512_mask_blend_epi32(_mm512_cmpge_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
-    }
+    if (span < 64 && lo + 64 <= limit) return FromSixtyFour(at, rel);
+    if (span < 128 && lo + 128 <= limit)
+        return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(rel, _mm512_set1_epi32(64)), FromSixtyFour(at, rel),
+                                       FromSixtyFour(at + 64, rel));
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count, idx, pixels, 4);
 }
 

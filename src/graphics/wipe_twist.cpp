@@ -260,14 +260,20 @@ class TWipeTwist : public TCustomWipe {
         int32_t* const cards = source + along * 16;
         for (int32_t k = 0; k < bands; ++k) {
             const int32_t c0 = begin + k * 16;
-            // The sides shown, and the rows some card of the band covers.
+            // The sides shown, the rows some card of the band covers and
+            // the rows every card covers, and each card's start and length.
             uint32_t from_a = 0;
-            int64_t top = h, bottom = 0;
+            int64_t top = h, bottom = 0, inner_top = 0, inner_bottom = h;
+            alignas(64) int32_t starts[16], lengths[16];
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
                 if (st.shows_a) from_a |= 1u << i;
                 top = std::min(top, st.start);
                 bottom = std::max(bottom, st.start + st.len);
+                inner_top = std::max(inner_top, st.start);
+                inner_bottom = std::min(inner_bottom, st.start + st.len);
+                starts[i] = int32_t(st.start);
+                lengths[i] = int32_t(st.len);
             }
             // 1. The band's source columns, each from the side it shows, as rows.
             for (int32_t y0 = 0; y0 < h; y0 += 16) {
@@ -292,19 +298,19 @@ class TWipeTwist : public TCustomWipe {
                 for (int32_t i = 0; i < 16; ++i)
                     _mm512_storeu_si512(at + size_t(i) * along, from_a >> i & 1 ? ra[i] : rb[i]);
             }
-            // 2. Each column stretched onto its card, 0 around it. A card's
-            // steps never reach past the picture, so the stretch's clamp to
-            // the last row never changes a pixel.
+            // 2. Each column stretched onto its card; what lies around the
+            // card is left as it was (step 3 writes 0 there). A card's steps
+            // never reach past the picture, so the stretch's clamp to the
+            // last row never changes a pixel.
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
-                int32_t* card = cards + size_t(i) * along;
-                std::fill(card, card + st.start, 0);
                 if (st.len > 0)
-                    StretchRow32Avx512(reinterpret_cast<uint8_t*>(card + st.start),
-                                       reinterpret_cast<const uint8_t*>(source + size_t(i) * along),
-                                       uint32_t(st.step), int32_t(st.len), h);
-                std::fill(card + st.start + st.len, card + along, 0);
+                    StretchRow32Avx512(
+                        reinterpret_cast<uint8_t*>(cards + size_t(i) * along + st.start),
+                        reinterpret_cast<const uint8_t*>(source + size_t(i) * along),
+                        uint32_t(st.step), int32_t(st.len), h);
             }
+            const __m512i start = _mm512_load_si512(starts), len = _mm512_load_si512(lengths);
             // 3. The cards back on their feet, into the target.
             for (int32_t y0 = 0; y0 < h; y0 += 16) {
                 __m512i r[16];
@@ -315,6 +321,14 @@ class TWipeTwist : public TCustomWipe {
                     continue;
                 }
                 LoadTransposed16(cards + size_t(y0), ptrdiff_t(along), r);
+                // Where some card begins or ends, lanes off their cards get 0.
+                if (y0 < inner_top || y0 + 16 > inner_bottom) {
+                    __m512i since = _mm512_sub_epi32(_mm512_set1_epi32(y0), start);
+                    for (int32_t i = 0; i < 16; ++i) {
+                        r[i] = _mm512_maskz_mov_epi32(_mm512_cmplt_epu32_mask(since, len), r[i]);
+                        since = _mm512_add_epi32(since, _mm512_set1_epi32(1));
+                    }
+                }
                 for (int32_t i = 0; i < n; ++i) {
                     if (y0 + i + kWriteAhead < h) PrefetchForWrite(tl.At(c0, y0 + i + kWriteAhead));
                     _mm512_storeu_si512(tl.At(c0, y0 + i), r[i]);

@@ -264,7 +264,7 @@ class TWipeRipple : public TCustomWipe {
             __m512i v[4] = {zero, zero, zero, zero};
             __mmask16 left = count;
             // The window: 32 columns from `from`, and w − 32 − from … w − 1 − from mirrored.
-            const int32_t from = std::clamp(x - 8, 0, std::max(w - 32, 0));
+            const int32_t from = std::max(std::min(x - 8, w - 32), 0);
             const __m512i rel = _mm512_sub_epi32(sx, _mm512_set1_epi32(from));
             if (w >= 32 && _mm512_mask_cmplt_epu32_mask(count, rel, thirty_two) == count) {
                 const __m512i mirrored = _mm512_sub_epi32(thirty_one, rel);

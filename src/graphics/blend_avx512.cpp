@@ -108,19 +108,21 @@ void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, in
 }
 
 // Sixteen columns a step, worked out in the vector, then fetched as a
-// gathered row's are.
+// gathered row's are. The columns and the first and last of each step are
+// carried from step to step by adding, not multiplied out.
 void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit) {
     const auto* pixels = reinterpret_cast<const int32_t*>(row);
-    const __m512i lanes = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                             _mm512_set1_epi32(int32_t(step)));
+    const __m512i by = _mm512_set1_epi32(int32_t(16 * step));
+    __m512i acc = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                     _mm512_set1_epi32(int32_t(step)));
     const __m512i last_column = _mm512_set1_epi32(limit - 1);
-    for (int32_t k = 0; k < n; k += 16) {
-        const int32_t valid = std::min(16, n - k);
+    const int64_t end = limit - 1;
+    for (int64_t k = 0, at = 0; k < n; k += 16, at += 16 * int64_t(step), acc = _mm512_add_epi32(acc, by)) {
+        const int32_t valid = int32_t(std::min<int64_t>(16, n - k));
         const __mmask16 count = __mmask16((1u << valid) - 1);
-        const __m512i acc = _mm512_add_epi32(_mm512_set1_epi32(int32_t(uint32_t(k) * step)), lanes);
         const __m512i idx = _mm512_min_epu32(_mm512_srli_epi32(acc, 16), last_column);
-        const int32_t first = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
-        const int32_t last = int32_t(std::min<int64_t>((int64_t(k + valid - 1) * step) >> 16, limit - 1));
+        const int32_t first = int32_t(std::min(at >> 16, end));
+        const int32_t last = int32_t(std::min((at + (valid - 1) * int64_t(step)) >> 16, end));
         const __m512i r = FetchSixteen(pixels, idx, first, last - first, limit, count);
         if (valid == 16)
             _mm512_storeu_si512(out + size_t(k) * 4, r);

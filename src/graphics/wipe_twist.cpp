@@ -86,10 +86,10 @@ void StretchColumns(int32_t* cols, int32_t n, int64_t step, int32_t limit) {
 }
 
 // Asks for the cache line at p, to be read (written) soon.
-inline void Prefetch(const uint8_t* p) {
+inline void Prefetch(const void* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
-inline void PrefetchForWrite(const uint8_t* p) {
+inline void PrefetchForWrite(const void* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_ET0);
 }
 
@@ -221,43 +221,34 @@ class TWipeTwist : public TCustomWipe {
         }
     }
 
-    // Columns c0 … c0 + 15 of rows y0 … y0 + 15 of a 32-bit picture as
-    // out[c], top to bottom; rows past the picture come out 0.
+    // Rows y0 … y0 + 15 of the sixteen columns of a 32-bit picture from
+    // `column` (rows `pitch` pixels apart) as out[c], top to bottom; rows
+    // past the picture come out 0.
     [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] void LoadColumns(
-        const SurfaceLock& l, int32_t c0, int32_t y0, __m512i out[16]) {
+        const int32_t* column, ptrdiff_t pitch, int32_t y0, __m512i out[16]) {
         const int32_t n = std::min(16, H() - y0);
-        if (n == 16) {
-            const ptrdiff_t stride = (l.Row(1) - l.Row(0)) / 4;
-            return LoadTransposed16(reinterpret_cast<const int32_t*>(l.At(c0, y0)), stride, out);
-        }
+        if (n == 16) return LoadTransposed16(column + y0 * pitch, pitch, out);
         alignas(64) int32_t block[256] = {};
-        for (int32_t i = 0; i < n; ++i) std::memcpy(block + 16 * i, l.At(c0, y0 + i), 64);
+        for (int32_t i = 0; i < n; ++i) std::memcpy(block + 16 * i, column + (y0 + i) * pitch, 64);
         LoadTransposed16(block, 16, out);
     }
 
     // Whole bands of sixteen turning columns from begin on, for 32-bit
     // pictures: a column turns as a row would once the band is turned on
-    // its side. Each band's source columns are transposed into rows, every
-    // row is stretched onto its card, and the cards are transposed back
-    // into the target, sixteen by sixteen pixels at a time. The source and
-    // the target are read and written a cache line at a time; the two
-    // sideways copies of the band stay in the cache. Returns where the
-    // whole bands end.
+    // its side. Each band's cards are stretched from its source turned on
+    // its side, then turned back into the target sixteen by sixteen pixels
+    // at a time. The source and the target are read and written a cache
+    // line at a time; the cards stay in the cache. Returns where the whole
+    // bands end.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t TurnBlocks(const SurfaceLock& tl,
                                                                     const SurfaceLock& al,
                                                                     const SurfaceLock& bl,
                                                                     int32_t begin, int32_t end) {
         const int32_t h = H(), bands = (end - begin) / 16;
-        // Each source line is asked for this many rows before it is read,
-        // and each target line before it is written: walking down a band
-        // changes page at every row, where the processor's own prefetching
-        // stops.
-        constexpr int32_t kReadAhead = 64, kWriteAhead = 32;
-        // Rows of the sideways band, padded to whole blocks.
-        const size_t along = size_t((h + 15) & ~15);
-        sideways_.resize(along * 32);
-        int32_t* const source = sideways_.data();
-        int32_t* const cards = source + along * 16;
+        // A card's row: the column's length padded to whole blocks, and
+        // sixteen more that a stretch's last store may write into.
+        const size_t along = size_t((h + 15) & ~15) + 16;
+        cards_.resize(along * 16);
         for (int32_t k = 0; k < bands; ++k) {
             const int32_t c0 = begin + k * 16;
             // The sides shown, the rows some card of the band covers and
@@ -275,67 +266,126 @@ class TWipeTwist : public TCustomWipe {
                 starts[i] = int32_t(st.start);
                 lengths[i] = int32_t(st.len);
             }
-            // 1. The band's source columns, each from the side it shows, as rows.
-            for (int32_t y0 = 0; y0 < h; y0 += 16) {
-#pragma GCC unroll 16
-                for (int32_t i = 0; i < 16; ++i)
-                    if (const int32_t ahead = y0 + i + kReadAhead; ahead < h) {
-                        if (from_a) Prefetch(al.At(c0, ahead));
-                        if (from_a != 0xFFFF) Prefetch(bl.At(c0, ahead));
-                    }
-                int32_t* at = source + size_t(y0);
-                if (from_a == 0xFFFF || from_a == 0) {
-                    __m512i r[16];
-                    LoadColumns(from_a ? al : bl, c0, y0, r);
-#pragma GCC unroll 16
-                    for (int32_t i = 0; i < 16; ++i)
-                        _mm512_storeu_si512(at + size_t(i) * along, r[i]);
-                    continue;
-                }
-                __m512i ra[16], rb[16];
-                LoadColumns(al, c0, y0, ra);
-                LoadColumns(bl, c0, y0, rb);
-                for (int32_t i = 0; i < 16; ++i)
-                    _mm512_storeu_si512(at + size_t(i) * along, from_a >> i & 1 ? ra[i] : rb[i]);
-            }
-            // 2. Each column stretched onto its card; what lies around the
-            // card is left as it was (step 3 writes 0 there). A card's steps
-            // never reach past the picture, so the stretch's clamp to the
-            // last row never changes a pixel.
-            for (int32_t i = 0; i < 16; ++i) {
-                const LineState& st = states_[size_t(c0 + i)];
-                if (st.len > 0)
-                    StretchRow32Avx512(
-                        reinterpret_cast<uint8_t*>(cards + size_t(i) * along + st.start),
-                        reinterpret_cast<const uint8_t*>(source + size_t(i) * along),
-                        uint32_t(st.step), int32_t(st.len), h);
-            }
-            const __m512i start = _mm512_load_si512(starts), len = _mm512_load_si512(lengths);
-            // 3. The cards back on their feet, into the target.
-            for (int32_t y0 = 0; y0 < h; y0 += 16) {
-                __m512i r[16];
-                const int32_t n = std::min(16, h - y0);
-                if (y0 + 16 <= top || y0 >= bottom) {  // above and below every card
-                    for (int32_t i = 0; i < n; ++i)
-                        _mm512_storeu_si512(tl.At(c0, y0 + i), _mm512_setzero_si512());
-                    continue;
-                }
-                LoadTransposed16(cards + size_t(y0), ptrdiff_t(along), r);
-                // Where some card begins or ends, lanes off their cards get 0.
-                if (y0 < inner_top || y0 + 16 > inner_bottom) {
-                    __m512i since = _mm512_sub_epi32(_mm512_set1_epi32(y0), start);
-                    for (int32_t i = 0; i < 16; ++i) {
-                        r[i] = _mm512_maskz_mov_epi32(_mm512_cmplt_epu32_mask(since, len), r[i]);
-                        since = _mm512_add_epi32(since, _mm512_set1_epi32(1));
-                    }
-                }
-                for (int32_t i = 0; i < n; ++i) {
-                    if (y0 + i + kWriteAhead < h) PrefetchForWrite(tl.At(c0, y0 + i + kWriteAhead));
-                    _mm512_storeu_si512(tl.At(c0, y0 + i), r[i]);
-                }
-            }
+            StretchBand(al, bl, c0, from_a, along);
+            TurnBack(tl, c0, along, top, bottom, inner_top, inner_bottom, _mm512_load_si512(starts),
+                     _mm512_load_si512(lengths));
         }
         return begin + bands * 16;
+    }
+
+    // The cards of the band at c0 (rows `along` pixels apart in cards_), each
+    // from its column of A or B. Each 16 × 16 block of the source, turned
+    // on its side, gives every card the positions whose source rows lie in
+    // the block: a run of at most sixteen, as a card never magnifies, picked
+    // out by one permute and stored where the card goes on. The store writes
+    // sixteen pixels whatever the run; the next block's run overwrites the
+    // rest, and what lands past a card's end is off the card, where the turn
+    // back writes 0.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void StretchBand(const SurfaceLock& al,
+                                                                  const SurfaceLock& bl, int32_t c0,
+                                                                  uint32_t from_a, size_t along) {
+        const int32_t h = H();
+        // Each source line is asked for this many rows before it is read:
+        // walking down a band changes page at every row, where the
+        // processor's own prefetching stops.
+        constexpr int32_t kReadAhead = 64;
+        const __m512i lanes =
+            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        // Per card: lane × step, the next position to fill and that
+        // position × step (below the line's length × 65536 on the card), and
+        // its length.
+        alignas(64) int32_t spread[16][16];
+        int32_t next[16], lengths[16];
+        uint32_t at[16], steps[16];
+        int32_t* cards[16];
+        for (int32_t i = 0; i < 16; ++i) {
+            const LineState& st = states_[size_t(c0 + i)];
+            steps[i] = uint32_t(st.step);
+            _mm512_store_si512(spread[i],
+                               _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int32_t(steps[i]))));
+            next[i] = 0;
+            at[i] = 0;
+            lengths[i] = int32_t(st.len);
+            cards[i] = cards_.data() + size_t(i) * along + st.start;
+        }
+        // The side most columns show and the other one, kept in locals (read
+        // through the locks, they would be read again after every store).
+        const bool both = from_a != 0 && from_a != 0xFFFF;
+        const SurfaceLock& main = from_a ? al : bl;
+        const SurfaceLock& other = from_a ? bl : al;
+        const auto* main_column = reinterpret_cast<const int32_t*>(main.At(c0, 0));
+        const auto* other_column = reinterpret_cast<const int32_t*>(other.At(c0, 0));
+        const ptrdiff_t main_pitch = (main.Row(1) - main.Row(0)) / 4;
+        const ptrdiff_t other_pitch = (other.Row(1) - other.Row(0)) / 4;
+        const __m512i sixteen = _mm512_set1_epi32(16);
+        for (int32_t y0 = 0; y0 < h; y0 += 16) {
+            const int32_t ahead = std::clamp(h - kReadAhead - y0, 0, 16);
+            for (int32_t i = 0; i < ahead; ++i) {
+                Prefetch(main_column + (y0 + i + kReadAhead) * main_pitch);
+                if (both) Prefetch(other_column + (y0 + i + kReadAhead) * other_pitch);
+            }
+            __m512i r[16];
+            LoadColumns(main_column, main_pitch, y0, r);
+            if (both) {
+                __m512i o[16];
+                LoadColumns(other_column, other_pitch, y0, o);
+                for (int32_t i = 0; i < 16; ++i)
+                    if (!(from_a >> i & 1)) r[i] = o[i];
+            }
+            const __m512i top = _mm512_set1_epi32(y0);
+#pragma GCC unroll 16
+            for (int32_t i = 0; i < 16; ++i) {
+                if (next[i] >= lengths[i]) continue;
+                // The next sixteen positions' source rows, from the block's top.
+                const __m512i rows = _mm512_sub_epi32(
+                    _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(int32_t(at[i])),
+                                                       _mm512_load_si512(spread[i])),
+                                      16),
+                    top);
+                const int32_t run = std::countr_one(_mm512_cmplt_epu32_mask(rows, sixteen));
+                _mm512_storeu_si512(cards[i] + next[i], _mm512_permutexvar_epi32(rows, r[i]));
+                next[i] += run;
+                at[i] += uint32_t(run) * steps[i];
+            }
+        }
+    }
+
+    // The band's cards back on their feet, into the target at column c0:
+    // rows above and below every card are 0, and so are the lanes off their
+    // cards where some card begins or ends (start and len in the lanes).
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void TurnBack(const SurfaceLock& tl, int32_t c0,
+                                                               size_t along, int64_t top,
+                                                               int64_t bottom, int64_t inner_top,
+                                                               int64_t inner_bottom, __m512i start,
+                                                               __m512i len) {
+        const int32_t h = H();
+        // Each target line is asked for this many rows before it is written.
+        constexpr int32_t kWriteAhead = 32;
+        auto* const column = reinterpret_cast<int32_t*>(tl.At(c0, 0));
+        const ptrdiff_t pitch = (tl.Row(1) - tl.Row(0)) / 4;
+        for (int32_t y0 = 0; y0 < h; y0 += 16) {
+            const int32_t n = std::min(16, h - y0);
+            int32_t* out = column + y0 * pitch;
+            if (y0 + 16 <= top || y0 >= bottom) {
+                for (int32_t i = 0; i < n; ++i, out += pitch)
+                    _mm512_storeu_si512(out, _mm512_setzero_si512());
+                continue;
+            }
+            __m512i r[16];
+            LoadTransposed16(cards_.data() + size_t(y0), ptrdiff_t(along), r);
+            if (y0 < inner_top || y0 + 16 > inner_bottom) {
+                __m512i since = _mm512_sub_epi32(_mm512_set1_epi32(y0), start);
+                for (int32_t i = 0; i < 16; ++i) {
+                    r[i] = _mm512_maskz_mov_epi32(_mm512_cmplt_epu32_mask(since, len), r[i]);
+                    since = _mm512_add_epi32(since, _mm512_set1_epi32(1));
+                }
+            }
+            const int32_t ahead = std::clamp(h - kWriteAhead - y0, 0, n);
+            for (int32_t i = 0; i < n; ++i, out += pitch) {
+                if (i < ahead) PrefetchForWrite(out + kWriteAhead * pitch);
+                _mm512_storeu_si512(out, r[i]);
+            }
+        }
     }
 
     // Turning columns begin … end − 1 of 32-bit pictures, sixteen at a
@@ -420,9 +470,9 @@ class TWipeTwist : public TCustomWipe {
     std::vector<LineState> states_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
     std::vector<Run> runs_;
-    std::vector<int32_t> lanes_;     // per band of sixteen columns: starts, stops, steps
-    std::vector<uint16_t> sides_;    // per band: the lanes showing A
-    std::vector<int32_t> sideways_;  // a band's source columns, then its cards, as rows
+    std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
+    std::vector<uint16_t> sides_;  // per band: the lanes showing A
+    std::vector<int32_t> cards_;   // a band's cards, turned on their side
 };
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST(WipeCases, FastPathsEqualTheReferenceOnOddSizes) {
 TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
     Rng rng(2024);
     const std::pair<int32_t, int32_t> sizes[] = {
-        {64, 40}, {97, 61}, {130, 77}, {33, 200}, {200, 33}};
+        {64, 40}, {97, 61}, {130, 77}, {33, 200}, {200, 33}, {90, 16}, {64, 48}};
     for (const auto& [w, h] : sizes)
         for (const int kind : {24, 27, 28})
             for (const int32_t p0 : {5, 0, -7, 40, 300}) {

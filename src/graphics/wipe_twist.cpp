@@ -320,9 +320,9 @@ class TWipeTwist : public TCustomWipe {
         const __m512i sixteen = _mm512_set1_epi32(16);
         for (int32_t y0 = 0; y0 < h; y0 += 16) {
             const int32_t ahead = std::clamp(h - kReadAhead - y0, 0, 16);
-            for (int32_t i = 0; i < ahead; ++i) {
-                Prefetch(main_column + (y0 + i + kReadAhead) * main_pitch);
-                if (both) Prefetch(other_column + (y0 + i + kReadAhead) * other_pitch);
+            for (int32_t i = 0, y = y0 + kReadAhead; i < ahead; ++i, ++y) {
+                Prefetch(main_column + y * main_pitch);
+                if (both) Prefetch(other_column + y * other_pitch);
             }
             __m512i r[16];
             LoadColumns(main_column, main_pitch, y0, r);
@@ -342,7 +342,10 @@ class TWipeTwist : public TCustomWipe {
                                                        _mm512_load_si512(spread[i])),
                                       16),
                     top);
-                const int32_t run = std::countr_one(_mm512_cmplt_epu32_mask(rows, sixteen));
+                // The positions whose rows lie in the block come first; the
+                // mask's upper half is clear, so its complement is never 0.
+                const int32_t run =
+                    __builtin_ctz(~uint32_t(_mm512_cmplt_epu32_mask(rows, sixteen)));
                 _mm512_storeu_si512(cards[i] + next[i], _mm512_permutexvar_epi32(rows, r[i]));
                 next[i] += run;
                 at[i] += uint32_t(run) * steps[i];

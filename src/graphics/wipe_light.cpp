@@ -237,8 +237,13 @@ class TWipeRipple : public TCustomWipe {
         const __m512i thirty_one = _mm512_set1_epi32(31);
         uint8_t* top = tl.Row(y);
         uint8_t* bottom = tl.Row(h - 1 - y);
-        for (int32_t x = x0; x < x1; x += 16) {
-            const int32_t n = std::min(16, x1 - x);
+        // Steps start eight pixels past a multiple of sixteen (the first one
+        // is cut short to get there), so that the windows, which start eight
+        // pixels before their step, are read a whole cache line at a time
+        // where rows start on a cache line (widths a multiple of sixteen, as
+        // screens' are).
+        for (int32_t x = x0, n = 0; x < x1; x += n) {
+            n = std::min(16 - ((x - 8) & 15), x1 - x);
             const __mmask16 count = __mmask16((1u << n) - 1);
             const __m512i d = _mm512_maskz_loadu_epi32(count, distance + x);
             const __m512i k = _mm512_add_epi32(d, _mm512_set1_epi32(k_offset));

@@ -70,16 +70,17 @@ void RunRotate(TCustomDIBX& dst, int32_t x, int32_t y, int blend, TCustomDIBX* m
     const int bits = dst.GetStoredBitCount();
     const bool keyed = use_key && source.TransparentColor != -1 && !mask;
     const uint32_t key = uint32_t(source.TransparentColor) & op.channels.all;
+    // No turn: a row reads one source row, left to right.
+    const bool turn_free = duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled();
     const ComposeFn one_pass = base ? PickComposeFn(op) : nullptr;
-    if (base && (!one_pass || !(duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) || keyed ||
-                 mask || base == &dst || base->GetWidth() != dst.GetWidth() ||
+    if (base && (!one_pass || !turn_free || keyed || mask || base == &dst || base->GetWidth() != dst.GetWidth() ||
                  base->GetHeight() != dst.GetHeight() || base->GetBitCount() != dst.GetBitCount() ||
                  !(dst.DrawingArea() == Bounds(dst))))
         CopyBaseFirst(dst, base);
-    if (duy == 0 && dvx == 0 && dux > 0 && FastRowsEnabled()) {
-        // No turn: a row reads one source row, left to right, at the same
-        // columns for every row, so the columns are found once and each
-        // row is gathered and handed to the row loop in one piece.
+    if (turn_free) {
+        // Each row reads its source row at the same columns as every other
+        // row, so the columns are found once and each row is gathered and
+        // handed to the row loop in one piece.
         RowOp row_op = op;
         row_op.use_key = keyed;
         row_op.key = key;

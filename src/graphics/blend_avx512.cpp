@@ -146,6 +146,19 @@ void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t
     });
 }
 
+void CopyPiecesAvx512(uint8_t* row, const RowPiece* pieces, int count) {
+    for (const RowPiece* p = pieces; p != pieces + count; ++p) {
+        uint8_t* out = row + p->at;
+        const uint8_t* src = p->src;
+        int32_t i = 0;
+        for (; i + 64 <= p->bytes; i += 64) _mm512_storeu_si512(out + i, _mm512_loadu_si512(src + i));
+        if (i < p->bytes) {
+            const __mmask64 rest = (uint64_t(1) << (p->bytes - i)) - 1;
+            _mm512_mask_storeu_epi8(out + i, rest, _mm512_maskz_loadu_epi8(rest, src + i));
+        }
+    }
+}
+
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
     MaskGreyRow(out, a, b, g, k, n);
 }

@@ -97,6 +97,16 @@ GatherFn PickGatherRow32();
 // step must stay below 2^32 (a row shrunk onto n pixels). AVX-512 only.
 void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit);
 
+// A row put together from copies: each piece copies `bytes` bytes from src
+// to byte `at` of the row, in order, so later pieces cover earlier ones.
+struct RowPiece {
+    int32_t at, bytes;
+    const uint8_t* src;
+};
+void CopyPiecesPlain(uint8_t* row, const RowPiece* pieces, int count);
+// The same without a call per piece: short pieces are the rule. AVX-512 only.
+void CopyPiecesAvx512(uint8_t* row, const RowPiece* pieces, int count);
+
 bool CpuHasAvx2();
 bool CpuHasAvx512();      // F, BW and VL
 bool CpuHasAvx512Vbmi();  // those and VBMI

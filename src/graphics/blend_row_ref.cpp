@@ -89,4 +89,8 @@ void GatherRow32Reference(uint8_t* out, const uint8_t* row, const int32_t* cols,
     for (int32_t c = 0; c < w; ++c) std::memcpy(out + size_t(c) * 4, row + size_t(cols[c]) * 4, 4);
 }
 
+void CopyPiecesPlain(uint8_t* row, const RowPiece* pieces, int count) {
+    for (int i = 0; i < count; ++i) std::memcpy(row + pieces[i].at, pieces[i].src, size_t(pieces[i].bytes));
+}
+
 }  // namespace mivo

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "graphics/blend_row.hpp"
 #include "graphics/blit.hpp"
 #include "graphics/wipe_kinds.hpp"
 
@@ -55,31 +56,51 @@ class TWipeCrack : public TCustomWipe {
     }
     void DoRender() override {
         const int64_t b = Scaled(total_);
-        // B with the chips still in place over it: each cell is copied once,
-        // from A while its chip has not started to fall, else from B.
+        // Each cell shows A while its chip has not started to fall, else B.
         still_.assign(size_t(cols_ * rows_), 0);
         for (const TWipeCrackDraw& c : chips_)
             if (c.start > b) still_[size_t(c.row * cols_ + c.col)] = 1;
-        DrawCells();
-        // Chips that fell first are drawn last, over the others.
+        // The chips in the air, clipped to the screen, in the order they are
+        // drawn: those that fell first last, over the others.
+        flying_.clear();
         for (auto it = chips_.rbegin(); it != chips_.rend(); ++it) {
             if (it->start > b) continue;
             const int64_t t = b - it->start;
             if (t >= fall_time_) continue;
             const int64_t y = it->row * size_ + Fall(t);
             if (y >= H()) continue;
-            DrawChip(*it, it->col * size_ + t * it->vx / 100, y);
+            const int64_t x = it->col * size_ + t * it->vx / 100;
+            // The chip's cell, cut at the picture's right and bottom edges.
+            const int64_t w = std::min(size_, W() - it->col * size_),
+                          h = std::min(size_, H() - it->row * size_);
+            const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + w, W());
+            const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + h, H());
+            if (x0 >= x1 || y0 >= y1) continue;
+            flying_.push_back({int32_t(x0), int32_t(x1), int32_t(y0), int32_t(y1),
+                               int32_t(it->col * size_ + x0 - x),
+                               int32_t(it->row * size_ + y0 - y)});
         }
+        DrawRows();
     }
 
   private:
-    // Row by row, runs of cells alike are one copy each; the runs are
-    // found once per row of cells.
-    void DrawCells() {
+    // One chip in the air: the screen's columns x0 … x1 − 1 and rows y0 …
+    // y1 − 1 show A from (sx, sy) on.
+    struct Flying {
+        int32_t x0, x1, y0, y1, sx, sy;
+    };
+
+    // Each row of the screen is made once, as a list of copies: the runs of
+    // cells alike from A or B, then the chips crossing the row. A row is
+    // finished in the cache before the next is begun, and the chips are
+    // read from A row by row as they are drawn.
+    void DrawRows() {
         SurfaceLock tl(&target_), al(&a_), bl(&b_);
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
-        const size_t bytes = size_t(tl.Bytes());
+        const auto copy = FastRowsEnabled() && CpuHasAvx512() ? CopyPiecesAvx512 : CopyPiecesPlain;
+        const int32_t bytes = tl.Bytes();
         for (int64_t row = 0; row < rows_; ++row) {
+            // Runs of cells alike, found once per row of cells.
             const uint8_t* cells = still_.data() + size_t(row * cols_);
             runs_.clear();
             for (int64_t c = 0; c < cols_;) {
@@ -89,18 +110,23 @@ class TWipeCrack : public TCustomWipe {
                                  cells[c] != 0});
                 c = e;
             }
-            const int32_t y1 = int32_t(std::min<int64_t>((row + 1) * size_, H()));
-            for (int32_t y = int32_t(row * size_); y < y1; ++y)
+            const int32_t y0 = int32_t(row * size_),
+                          y1 = int32_t(std::min<int64_t>((row + 1) * size_, H()));
+            crossing_.clear();
+            for (const Flying& f : flying_)
+                if (f.y0 < y1 && f.y1 > y0) crossing_.push_back(f);
+            for (int32_t y = y0; y < y1; ++y) {
+                pieces_.clear();
                 for (const Run& r : runs_)
-                    std::memcpy(tl.At(r.x0, y), (r.from_a ? al : bl).At(r.x0, y),
-                                size_t(r.x1 - r.x0) * bytes);
+                    pieces_.push_back(
+                        {r.x0 * bytes, (r.x1 - r.x0) * bytes, (r.from_a ? al : bl).At(r.x0, y)});
+                for (const Flying& f : crossing_)
+                    if (y >= f.y0 && y < f.y1)
+                        pieces_.push_back(
+                            {f.x0 * bytes, (f.x1 - f.x0) * bytes, al.At(f.sx, f.sy + y - f.y0)});
+                copy(tl.Row(y), pieces_.data(), int(pieces_.size()));
+            }
         }
-    }
-
-    void DrawChip(const TWipeCrackDraw& c, int64_t x, int64_t y) {
-        const TRect src = MakeRect(int32_t(c.col * size_), int32_t(c.row * size_), int32_t(size_),
-                                   int32_t(size_));
-        target_.Draw(int32_t(x), int32_t(y), false, false, false, src, a_);
     }
 
     int64_t size_ = 16, fall_time_ = 0, total_ = 0, cols_ = 0, rows_ = 0;
@@ -110,7 +136,10 @@ class TWipeCrack : public TCustomWipe {
         int32_t x0, x1;
         bool from_a;
     };
-    std::vector<Run> runs_;  // a row of cells' runs alike
+    std::vector<Run> runs_;         // a row of cells' runs alike
+    std::vector<Flying> flying_;    // the chips in the air this frame
+    std::vector<Flying> crossing_;  // those crossing a row of cells
+    std::vector<RowPiece> pieces_;  // one screen row's copies
 };
 
 }  // namespace

@@ -287,27 +287,29 @@ class TWipeTwist : public TCustomWipe {
         const int32_t h = H();
         // Each source line is asked for this many rows before it is read:
         // walking down a band changes page at every row, where the
-        // processor's own prefetching stops.
+        // processor's own prefetching stops. That matters only for pictures
+        // too large to stay in the cache from one frame to the next (at
+        // 1920 × 1080 it takes a third off); smaller ones come from the
+        // cache anyway, and there the asking costs more than it saves
+        // (a tenth more at 800 × 600).
         constexpr int32_t kReadAhead = 64;
+        constexpr int64_t kReadAheadFrom = 6 << 20;  // bytes of a picture
+        const bool read_ahead = int64_t(W()) * h * 4 >= kReadAheadFrom;
         const __m512i lanes =
             _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        // Per card: lane × step, the next position to fill and that
-        // position × step (below the line's length × 65536 on the card), and
-        // its length.
+        // Per card: lane × step, its step and where it goes on.
         alignas(64) int32_t spread[16][16];
-        int32_t next[16], lengths[16];
-        uint32_t at[16], steps[16];
+        alignas(64) uint32_t steps[16], lengths[16];
         int32_t* cards[16];
         for (int32_t i = 0; i < 16; ++i) {
             const LineState& st = states_[size_t(c0 + i)];
             steps[i] = uint32_t(st.step);
+            lengths[i] = uint32_t(st.len);
             _mm512_store_si512(spread[i],
                                _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int32_t(steps[i]))));
-            next[i] = 0;
-            at[i] = 0;
-            lengths[i] = int32_t(st.len);
             cards[i] = cards_.data() + size_t(i) * along + st.start;
         }
+        CardPositions(steps, lengths);
         // The side most columns show and the other one, kept in locals (read
         // through the locks, they would be read again after every store).
         const bool both = from_a != 0 && from_a != 0xFFFF;
@@ -317,9 +319,9 @@ class TWipeTwist : public TCustomWipe {
         const auto* other_column = reinterpret_cast<const int32_t*>(other.At(c0, 0));
         const ptrdiff_t main_pitch = (main.Row(1) - main.Row(0)) / 4;
         const ptrdiff_t other_pitch = (other.Row(1) - other.Row(0)) / 4;
-        const __m512i sixteen = _mm512_set1_epi32(16);
-        for (int32_t y0 = 0; y0 < h; y0 += 16) {
-            const int32_t ahead = std::clamp(h - kReadAhead - y0, 0, 16);
+        const uint32_t* positions = positions_.data();
+        for (int32_t y0 = 0; y0 < h; y0 += 16, positions += 32) {
+            const int32_t ahead = read_ahead ? std::clamp(h - kReadAhead - y0, 0, 16) : 0;
             for (int32_t i = 0, y = y0 + kReadAhead; i < ahead; ++i, ++y) {
                 Prefetch(main_column + y * main_pitch);
                 if (both) Prefetch(other_column + y * other_pitch);
@@ -332,24 +334,52 @@ class TWipeTwist : public TCustomWipe {
                 for (int32_t i = 0; i < 16; ++i)
                     if (!(from_a >> i & 1)) r[i] = o[i];
             }
-            const __m512i top = _mm512_set1_epi32(y0);
 #pragma GCC unroll 16
             for (int32_t i = 0; i < 16; ++i) {
-                if (next[i] >= lengths[i]) continue;
-                // The next sixteen positions' source rows, from the block's top.
-                const __m512i rows = _mm512_sub_epi32(
-                    _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(int32_t(at[i])),
-                                                       _mm512_load_si512(spread[i])),
-                                      16),
-                    top);
-                // The positions whose rows lie in the block come first; the
-                // mask's upper half is clear, so its complement is never 0.
-                const int32_t run =
-                    __builtin_ctz(~uint32_t(_mm512_cmplt_epu32_mask(rows, sixteen)));
-                _mm512_storeu_si512(cards[i] + next[i], _mm512_permutexvar_epi32(rows, r[i]));
-                next[i] += run;
-                at[i] += uint32_t(run) * steps[i];
+                // The sixteen positions from the card's first in the block.
+                // Those past the card's run in the block are written over by
+                // the next block's, or lie past the card's end.
+                const __m512i rows = _mm512_srli_epi32(
+                    _mm512_add_epi32(_mm512_set1_epi32(int32_t(positions[16 + i])),
+                                     _mm512_load_si512(spread[i])),
+                    16);
+                _mm512_storeu_si512(cards[i] + positions[i], _mm512_permutexvar_epi32(rows, r[i]));
             }
+        }
+    }
+
+    // For block b of sixteen source rows, positions_[32 b + i]: the first
+    // position on card i whose source row is 16 b or more, at most the
+    // card's length: ceil(16 b × 65536 / step). The quotient is taken by a
+    // reciprocal in double precision, near enough to be one of the two
+    // integers around it, and set right by the exact product. Then
+    // positions_[32 b + 16 + i]: that position × step, less 16 b × 65536,
+    // so that lane k of the card's positions from there has its source
+    // row in the block at (that + k × step) >> 16.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void CardPositions(const uint32_t* steps,
+                                                                    const uint32_t* lengths) {
+        const int32_t blocks = (H() + 15) / 16;
+        positions_.resize(size_t(blocks) * 32);
+        const __m512i step = _mm512_load_si512(steps), len = _mm512_load_si512(lengths);
+        // A card of length 0 has step 0: its reciprocal is infinite, and its
+        // positions come out of the conversion's overflow, then held to 0.
+        const __m512d one = _mm512_set1_pd(1.0);
+        const __m512d low = _mm512_div_pd(one, _mm512_cvtepu32_pd(_mm512_castsi512_si256(step)));
+        const __m512d high =
+            _mm512_div_pd(one, _mm512_cvtepu32_pd(_mm512_extracti64x4_epi64(step, 1)));
+        for (int32_t b = 0; b < blocks; ++b) {
+            const uint32_t n = uint32_t(b) * 16u * 65536u;
+            const __m512d nv = _mm512_set1_pd(double(n));
+            __m512i k = _mm512_inserti64x4(
+                _mm512_castsi256_si512(_mm512_cvtpd_epu32(_mm512_mul_pd(nv, low))),
+                _mm512_cvtpd_epu32(_mm512_mul_pd(nv, high)), 1);
+            const __m512i nn = _mm512_set1_epi32(int32_t(n));
+            k = _mm512_mask_add_epi32(k, _mm512_cmplt_epu32_mask(_mm512_mullo_epi32(k, step), nn),
+                                      k, _mm512_set1_epi32(1));
+            k = _mm512_min_epu32(k, len);
+            uint32_t* at = positions_.data() + size_t(b) * 32;
+            _mm512_store_si512(at, k);
+            _mm512_store_si512(at + 16, _mm512_sub_epi32(_mm512_mullo_epi32(k, step), nn));
         }
     }
 
@@ -476,6 +506,8 @@ class TWipeTwist : public TCustomWipe {
     std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
     std::vector<uint16_t> sides_;  // per band: the lanes showing A
     std::vector<int32_t> cards_;   // a band's cards, turned on their side
+    // Per block of sixteen source rows, each card's first position there.
+    std::vector<uint32_t, AlignedAllocator<uint32_t>> positions_;
 };
 
 }  // namespace

@@ -269,3 +269,25 @@ TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
                 }
             }
 }
+
+// The vertical twist finds where each card's positions cross every sixteenth
+// source row by a quotient in floating point, set right by the exact
+// product. Tall pictures and a fine sweep of progress give cards of nearly
+// every length, whose crossings land on, just below and just above whole
+// numbers.
+TEST(WipeCases, VerticalTwistMatchesTheReferenceForCardsOfEveryLength) {
+    Rng rng(77);
+    for (const auto& [w, h] : {std::pair{48, 600}, std::pair{32, 1081}}) {
+        WipeScene s(w, h, 32);
+        mivo::testing::PaintRandom(s.a, rng, 0xFFFFFF);
+        mivo::testing::PaintRandom(s.b, rng, 0xFFFFFF);
+        for (int32_t progress = 0; progress < 1000; progress += 7) {
+            WipeFrameRequest r;
+            r.kind = 28;
+            r.duration = 1000;
+            r.progress = progress;
+            r.reverse = progress % 2 == 1;
+            ASSERT_TRUE(FastEqualsReference(r, s)) << w << " × " << h << ", progress " << progress;
+        }
+    }
+}

@@ -105,6 +105,17 @@ class TWipeTwist : public TCustomWipe {
         // Lines are rows (TwistH) or columns (TwistV); `across` is their length.
         const int32_t lines = vertical_ ? W() : H(), across = vertical_ ? H() : W();
         states_.resize(size_t(lines));
+        // cos θ from line to line by turning the line before's angle by
+        // the step between lines, the library's cosine only for the first
+        // turning line and where cos θ × across comes within a hair of a
+        // rounding point. Each turn adds a few units of the last place, so
+        // over any screen the sum stays far below that hair, and every
+        // length rounds as the library's cosine would have it.
+        const double delta = (reverse_ ? pi / 2 : -pi / 2) / lines;
+        const double turn_cos = std::cos(delta), turn_sin = std::sin(delta);
+        constexpr double kHair = 1e-4;
+        double c = 0, s = 0;
+        bool anchored = false;
         for (int32_t i = 0; i < lines; ++i) {
             const int32_t r = reverse_ ? lines - 1 - i : i;
             const double theta = phi - double(r) / lines * (pi / 2);
@@ -113,7 +124,22 @@ class TWipeTwist : public TCustomWipe {
                       : theta >= pi ? LineState::kTurned
                                     : LineState::kTurning;
             if (st.kind != LineState::kTurning) continue;
-            const int64_t w = RoundEven(std::cos(theta) * across);
+            if (anchored) {
+                const double next_c = c * turn_cos - s * turn_sin;
+                s = s * turn_cos + c * turn_sin;
+                c = next_c;
+            } else {
+                c = std::cos(theta);
+                s = std::sin(theta);
+                anchored = true;
+            }
+            const double v = c * across, nearest = std::floor(v + 0.5);
+            int64_t w = int64_t(nearest);
+            if (std::abs(std::abs(v - nearest) - 0.5) < kHair) {
+                c = std::cos(theta);
+                s = std::sin(theta);
+                w = RoundEven(c * across);
+            }
             st.len = std::llabs(w);
             st.start = (across - st.len) / 2;
             st.step =

@@ -204,6 +204,23 @@ TEST(WipeCases, TwistsFollowTheirRuleAtEveryPixelSize) {
                 }
 }
 
+// The twists follow the cosine from line to line by turning the angle, and
+// ask the library only near rounding points: over a fine sweep of progress,
+// both ways, every card has the length the library's cosine gives.
+TEST(WipeCases, TwistsFollowTheirRuleOverTheWholeTurn) {
+    for (const auto& [w, h] : {std::pair{200, 150}, std::pair{150, 200}})
+        for (const bool vertical : {false, true})
+            for (int32_t p = 0; p < 1000; p += 17) {
+                const bool reverse = p % 2 == 1;
+                mivo::testing::WipeScene s(w, h, 32);
+                const TDIBSurface want = TwistByTheRule(s.a, s.b, vertical, p, 1000, reverse);
+                const TDIBSurface got = s.Frame(vertical ? 28 : 27, p, 1000, reverse);
+                ASSERT_TRUE(mivo::testing::SamePixels(got, want))
+                    << w << " × " << h << (vertical ? " vertical" : " horizontal")
+                    << (reverse ? " reversed" : "") << " at " << p;
+            }
+}
+
 namespace {
 
 // The frame r asks for, drawn by the reference loops and by the vector

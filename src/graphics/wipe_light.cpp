@@ -176,6 +176,10 @@ class TWipeRipple : public TCustomWipe {
                 CopyRun<B>(tl, bl, ry, w - qw_, w - passed_from);
             }
             int32_t x = wave_from;
+            // The windows of the next quarter row read one row of B (and its
+            // mirrors) that this one does not: ask for it now, as walking
+            // down rows is what the processor does not foresee.
+            if (packed && y + 2 < qh_) PrefetchWindows(bl, y + 2, wave_from, passed_from);
             if (packed)
                 x = BendRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius), distance,
                             cos_.data() + at, sin_.data() + at);
@@ -191,6 +195,19 @@ class TWipeRipple : public TCustomWipe {
                             tl.At(i ? w - 1 - x : x, j ? h - 1 - y : y),
                             bl.At(int32_t(i ? w - 1 - sx : sx), int32_t(j ? h - 1 - sy : sy)), B);
             }
+        }
+    }
+
+    // The cache lines of row r of B, and of its three mirrors, that the
+    // windows of pixels x0 … x1 − 1 read.
+    void PrefetchWindows(const SurfaceLock& bl, int32_t r, int32_t x0, int32_t x1) const {
+        const int32_t w = W(), h = H();
+        const int32_t from = std::max(x0 - 8, 0) & ~15, to = std::min(x1 + 24, w);
+        for (int32_t c = from; c < to; c += 16) {
+            __builtin_prefetch(bl.At(c, r));
+            __builtin_prefetch(bl.At(c, h - 1 - r));
+            __builtin_prefetch(bl.At(w - 1 - c, r));
+            __builtin_prefetch(bl.At(w - 1 - c, h - 1 - r));
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "core/error.hpp"
 #include "data/cursor_file.hpp"
+#include "data/pictures.hpp"
 #include "platform/freetype_fonts.hpp"
 #include "platform/memory.hpp"
 #include "platform/text_encoding.hpp"
@@ -105,6 +106,18 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
         },
         s.image_key);
     images_->SetBitCount(screen_->SurfaceBitCount());
+    // Transitions read their mask pictures from the game's files when they
+    // start; a headless run places random pieces the same way every time,
+    // so that its pictures can be compared.
+    wipes_.load_picture = [this, key = s.image_key](const std::string& name) -> std::unique_ptr<TVuskFrameList> {
+        if (!files_.Exists(name)) return nullptr;
+        const std::string bytes = files_.ReadAll(name);
+        return std::make_unique<TVuskFrameList>(LoadPictureFrames(bytes.data(), bytes.size(), name, key));
+    };
+    wipes_.screen_width = s.screen_width;
+    wipes_.screen_height = s.screen_height;
+    wipes_.trace = [this](const std::string& line) { Trace(line); };
+    if (options.headless) wipes_.random_seed = 1;
     images_->trace = [this](const std::string& line) { Trace(line); };
     if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
     platform::KeepFreedPictureMemory(size_t(64) << 20);

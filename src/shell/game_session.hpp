@@ -15,6 +15,7 @@
 #include "core/window.hpp"
 #include "data/vrfiles.hpp"
 #include "graphics/screen_manager.hpp"
+#include "graphics/wipes.hpp"
 #include "scenario/project.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
@@ -96,6 +97,7 @@ class GameSession : private TWorldHost {
     }
     bool Tracing() const override { return options_.trace || trace_file_; }
     void Trace(const std::string& line) override;
+    const WipeContext* Wipes() override { return &wipes_; }
 
     void SetFullScreen(bool on);
     void ApplyDisplayMode();
@@ -111,6 +113,9 @@ class GameSession : private TWorldHost {
     TVrFileManager files_;
     script::TParamCollection vars_;
     script::TSysFuncMan funcs_{vars_};
+    // What transitions take from the game: mask pictures, the screen's size
+    // and the trace.
+    WipeContext wipes_;
     std::unique_ptr<TMivoBaseList> world_;
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TScreenManager> screen_;

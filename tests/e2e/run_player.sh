@@ -19,7 +19,7 @@ saves=$(mktemp -d)
 export XDG_DATA_HOME=$saves
 trap 'rm -rf "$saves"' EXIT
 fresh() { rm -rf "$saves/mivoplayer"; "$player" "$@"; }
-want=$'Visits\t1\nanswer\tとてもきれいだった\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nscore\t650\nsquares[0]\t49\ntalks\t2\ntotal\t50'
+want=$'Visits\t1\nanswer\tとてもきれいだった\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nreturns\t0\nscore\t650\nsquares[0]\t49\ntalks\t2\ntotal\t50'
 got=$(fresh --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
 check "demo runs to its end: three left clicks, the dialogue twice (six pages read before), the first answer to the closing question" "$want" "$got"
 
@@ -64,6 +64,9 @@ golden() {
 # The room: at rest, a button under the pointer and held down, the character
 # brighter and darker, the curtain to the garden, the garden.
 for f in 20 30 35 45 60 83 125; do golden demo demo_hover.txt $f; done
+# To the garden and back twice: the circle back the first time, the swirl
+# through black (a grey picture of the game's) the second.
+for f in 150 265 285 305; do golden garden demo_garden.txt $f; done
 # The room left alone once the timer's first pulse has swelled the sunlight.
 golden sunlight - 140
 # The dialogue over the room: the first page half revealed (ruby), the second

@@ -1,7 +1,8 @@
 // The demo's pictures, drawn from shapes: two backgrounds, a character, the
-// buttons in their states, a leaf, a star pattern and a three-frame
-// pinwheel. Run by the build: make_art OUTDIR writes PNG files (and one
-// layered image for the animation) that the game build packs.
+// buttons in their states, a leaf, a star pattern, a three-frame pinwheel
+// and the grey picture of a transition. Run by the build: make_art OUTDIR
+// writes PNG files (and one layered image for the animation) that the game
+// build packs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -229,6 +230,19 @@ void StarTile(const std::string& path) {
     c.SavePng(path, false);
 }
 
+// The grey picture of the swirl transition: light parts change first, so
+// the next scene opens from the middle along three curling arms.
+void Swirl(const std::string& path) {
+    Canvas c(800, 600);
+    c.Fill(Everywhere(), [](double x, double y) {
+        const double dx = x - 400, dy = y - 300, r = std::sqrt(dx * dx + dy * dy);
+        const double arms = 0.5 + 0.5 * std::cos(3 * std::atan2(dy, dx) + r / 45);
+        const double v = std::clamp(0.7 * (1 - r / 500) + 0.3 * arms, 0.0, 1.0);
+        return Rgba{v, v, v, 1};
+    });
+    c.SavePng(path, false);
+}
+
 // Three frames of a pinwheel turning, as one layered image.
 void Pinwheel(const std::string& path) {
     TVuskFrameList list;
@@ -388,5 +402,6 @@ int main(int argc, char** argv) {
     Pinwheel(at("pinwheel.vkx"));
     MenuFrame([&](const std::string& name) { return (out / name).string(); });
     Digits(at("digits.png"));
+    Swirl(at("swirl.png"));
     return 0;
 }

@@ -38,6 +38,13 @@ TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::strin
     return list;
 }
 
+std::unique_ptr<TVuskFrameList> LoadGamePicture(const GameFileBytes& read, const std::string& name,
+                                                int32_t ident) {
+    const std::optional<std::string> bytes = read(name);
+    if (!bytes) return nullptr;
+    return std::make_unique<TVuskFrameList>(LoadPictureFrames(bytes->data(), bytes->size(), name, ident));
+}
+
 void CopyFrameToSurface(const TVuskFrame& frame, TCustomDIBX& surface, TDIBX* alpha) {
     const TDIBSurface& pic = frame.picture;
     const int bits = surface.GetBitCount();

@@ -3,6 +3,9 @@
 // recognised by their first bytes (never by the name), decoded to frames and
 // copied onto a surface in the surface's own pixel format.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "data/streams.hpp"
@@ -16,6 +19,12 @@ namespace mivo {
 // FormatError naming the file for unknown or damaged data.
 TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::string& name, int32_t ident = 0,
                                  const VuskLoadOptions& options = {});
+
+// A game's picture file by name, its bytes read through `read`: its frames,
+// or null when the game has no such file. Damaged data throws as above.
+using GameFileBytes = std::function<std::optional<std::string>(const std::string& name)>;
+std::unique_ptr<TVuskFrameList> LoadGamePicture(const GameFileBytes& read, const std::string& name,
+                                                int32_t ident);
 
 // A frame onto a surface: the surface keeps its bit count and takes the
 // frame's size; 32-bit pixels get their fourth byte 0. The frame's alpha

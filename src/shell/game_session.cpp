@@ -99,20 +99,17 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     screen_ = std::make_unique<TScreenManager>(s.screen_width, s.screen_height, s.full_width,
                                                s.full_height);
     // The pictures components show, decoded once and shared.
-    images_ = std::make_unique<TVuskCollection>(
-        [this](const std::string& name) -> std::optional<std::string> {
-            if (!files_.Exists(name)) return std::nullopt;
-            return files_.ReadAll(name);
-        },
-        s.image_key);
+    const GameFileBytes read = [this](const std::string& name) -> std::optional<std::string> {
+        if (!files_.Exists(name)) return std::nullopt;
+        return files_.ReadAll(name);
+    };
+    images_ = std::make_unique<TVuskCollection>(read, s.image_key);
     images_->SetBitCount(screen_->SurfaceBitCount());
     // Transitions read their mask pictures from the game's files when they
     // start; a headless run places random pieces the same way every time,
     // so that its pictures can be compared.
-    wipes_.load_picture = [this, key = s.image_key](const std::string& name) -> std::unique_ptr<TVuskFrameList> {
-        if (!files_.Exists(name)) return nullptr;
-        const std::string bytes = files_.ReadAll(name);
-        return std::make_unique<TVuskFrameList>(LoadPictureFrames(bytes.data(), bytes.size(), name, key));
+    wipes_.load_picture = [read, key = s.image_key](const std::string& name) {
+        return LoadGamePicture(read, name, key);
     };
     wipes_.screen_width = s.screen_width;
     wipes_.screen_height = s.screen_height;

@@ -14,7 +14,9 @@
 #include "components/read_list.hpp"
 #include "components/vusk_collection.hpp"
 #include "core/game_clock.hpp"
+#include "data/pictures.hpp"
 #include "data/vrfiles.hpp"
+#include "graphics/wipes.hpp"
 #include "platform/text_encoding.hpp"
 #include "scenario/game_builder.hpp"
 #include "scenario/history_save_parts.hpp"
@@ -35,8 +37,9 @@ struct RecordingDialogs : mivo::IDialogs {
 };
 
 // What the harness's world gets from "the player": pictures from the game's
-// archive, expressions run by the game's functions, the frame time, the
-// histories and read marks, the game's files and pages, and the trace.
+// archive (for transitions too), expressions run by the game's functions,
+// the frame time, the histories and read marks, the game's files and pages,
+// and the trace.
 struct HarnessHost : mivo::TWorldHost {
     mivo::TVrFileManager& files;
     mivo::script::TSysFuncMan& funcs;
@@ -45,11 +48,18 @@ struct HarnessHost : mivo::TWorldHost {
     std::string* trace = nullptr;
     mivo::TMivoHistoryFormatManager histories;
     mivo::TMivoReadList marks;
-    mivo::TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
-                                    if (!files.Exists(name)) return std::nullopt;
-                                    return files.ReadAll(name);
-                                },
-                                0};
+    std::optional<std::string> Read(const std::string& name) {
+        if (!files.Exists(name)) return std::nullopt;
+        return files.ReadAll(name);
+    }
+    mivo::TVuskCollection cache{[this](const std::string& name) { return Read(name); }, 0};
+    // Transitions read their mask pictures from the game's archive and place
+    // random pieces the same way every run.
+    mivo::WipeContext wipes{
+        [this](const std::string& name) {
+            return mivo::LoadGamePicture([this](const std::string& n) { return Read(n); }, name, 0);
+        },
+        0, 0, [this](const std::string& line) { Trace(line); }, 1};
     mivo::script::TParamCollection* vars = nullptr;
     HarnessHost(mivo::TVrFileManager& f, mivo::script::TSysFuncMan& fn, mivo::PlayerState& st)
         : files(f), funcs(fn), state(st) {}
@@ -61,6 +71,7 @@ struct HarnessHost : mivo::TWorldHost {
     int32_t LastFrame() const override { return state.clock.LastFrame(); }
     int32_t GameClock() const override { return state.clock.Now(); }
     mivo::TVuskCollection* Images() override { return &cache; }
+    const mivo::WipeContext* Wipes() override { return &wipes; }
     std::optional<int32_t> Evaluate(mivo::script::TMivoParser& e) override {
         e.Execute(funcs);
         if (auto* r = e.Result()) return r->AsInt();

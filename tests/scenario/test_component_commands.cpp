@@ -1,9 +1,12 @@
 // The commands that act on components, run by the interpreter on a world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "components/cabinet.hpp"
 #include "components/custom_image.hpp"
 #include "data/picture_codecs.hpp"
+#include "../graphics/golden.hpp"
 #include "game_harness.hpp"
 #include "scenario/component_commands.hpp"
 
@@ -209,6 +212,62 @@ TEST(Flip, WithoutKeepModeAndTimeZeroATransitionOfOneMillisecond) {
     EXPECT_EQ(g.World().Transition(), nullptr);
     g.Frames(1);
     EXPECT_EQ(g.Var("after"), "1");
+}
+
+// Every kind of transition through Flip, as a game runs it: the screen a
+// third of the way through each, from one picture of the game to another,
+// the mask kinds through a grey picture of the game's. Each screen is a
+// tile of one golden sheet, every second pixel of it.
+TEST(Flip, EveryKindOfTransitionAsTheGameRunsIt) {
+    auto png = [](auto colour) {
+        mivo::TDIBSurface pic;
+        pic.SetSize(320, 240, 24);
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x) pic.SetPixel(x, y, colour(x, y));
+        return mivo::EncodePng(pic);
+    };
+    const std::map<std::string, std::string> pictures = {
+        {"a.png", png([](int32_t x, int32_t y) {
+             return uint32_t(x * 255 / 319) << 16 | uint32_t(y * 255 / 239) << 8 | 0x60;
+         })},
+        {"b.png", png([](int32_t x, int32_t y) {
+             return ((x / 40 + y / 40) % 2 ? 0xF0C040u : 0x3060A0u) ^
+                    uint32_t(x % 40 == 0) * 0xFFFFFF;
+         })},
+        {"grey.png", png([](int32_t x, int32_t y) {
+             const uint32_t g = uint32_t(std::min(255.0, std::hypot(x - 160, y - 120) * 1.3));
+             return g * 0x010101u;
+         })}};
+    constexpr int32_t kColumns = 7, kTileW = 160, kTileH = 120;
+    mivo::TDIBSurface sheet;
+    sheet.SetSize(kColumns * kTileW, 6 * kTileH, 24);
+    for (int kind = 1; kind <= 38; ++kind) {
+        GameHarness g(
+            {{"start",
+              "ImgNew NAME=\"\\\"a\\\"\" SOURCE=\"\\\"a.vkx\\\"\" runon\n"
+              "ImgNew NAME=\"\\\"b\\\"\" PARENT=\"Chr(1)\" SOURCE=\"\\\"b.vkx\\\"\" runon\n"
+              "Wait time=32\n"
+              "Flip wipe=" +
+                  std::to_string(kind) + " time=480 source=\"\\\"grey.vkx\\\"\"\n"}},
+            "", pictures);
+        // Frames as the player draws them: the first picture on the screen,
+        // then the transition from it, which starts its clock at its second
+        // step.
+        for (int frame = 0; frame < 14; ++frame) {
+            g.Frames(1);
+            g.World().Draw();
+            g.World().ClearDirty();
+        }
+        ASSERT_NE(g.World().Transition(), nullptr) << "kind " << kind;
+        const mivo::TCustomDIBX& screen = g.World().Screen();
+        const int32_t left = (kind - 1) % kColumns * kTileW, top = (kind - 1) / kColumns * kTileH;
+        for (int32_t y = 0; y < kTileH; ++y)
+            for (int32_t x = 0; x < kTileW; ++x)
+                sheet.SetPixel(left + x, top + y, screen.GetPixel(2 * x, 2 * y) & 0xFFFFFF);
+        // No transition finished at once, and the grey picture was read.
+        EXPECT_EQ(g.TraceText().find("wipe"), std::string::npos) << g.TraceText();
+    }
+    mivo::testing::ExpectGolden("flip_every_kind", sheet);
 }
 
 TEST(Flip, ATransitionRunsItsTimeThenFreesTheOldScreen) {

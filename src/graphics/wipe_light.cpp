@@ -275,10 +275,9 @@ class TWipeRipple : public TCustomWipe {
             const __m512i m = _mm512_add_epi32(d, bend);
             __m512i sx = Along(m, _mm512_maskz_loadu_epi32(count, cos + x), half, w / 2);
             __m512i sy = Along(m, _mm512_maskz_loadu_epi32(count, sin + x), half, h / 2);
-            // Points off the picture read B where the pixel itself is.
-            const __mmask16 off = _mm512_cmplt_epi32_mask(sx, zero) |
-                                  _mm512_cmplt_epi32_mask(sy, zero) |
-                                  _mm512_cmpge_epi32_mask(sx, wv) | _mm512_cmpge_epi32_mask(sy, hv);
+            // Points off the picture read B where the pixel itself is (below
+            // 0 is far above the picture as an unsigned number).
+            const __mmask16 off = _mm512_cmpge_epu32_mask(sx, wv) | _mm512_cmpge_epu32_mask(sy, hv);
             sx = _mm512_mask_blend_epi32(off, sx, _mm512_add_epi32(_mm512_set1_epi32(x), lanes));
             sy = _mm512_mask_blend_epi32(off, sy, _mm512_set1_epi32(y));
             // v: the pixel, its mirror below, right, and below right, each

@@ -1,11 +1,13 @@
 // Kinds drawn pixel by pixel from tables made once: the spotlight (a ring
 // of light that runs out from the centre, turning A into B behind it) and
 // the ripple (a wave that runs out from the centre, bending B behind it).
-// GCC 12 reports "may be used uninitialized" inside its own AVX-512
-// intrinsics (the undefined vectors the unmasked forms start from) when they
-// are inlined here; the warning is false, so it is off for this file.
+// GCC 12 reports "may be used uninitialized" and "is used uninitialized"
+// inside its own AVX-512 intrinsics (the undefined vectors the unmasked forms
+// start from) when they are inlined here; the warnings are false, so they
+// are off for this file.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -282,7 +284,7 @@ class TWipeRipple : public TCustomWipe {
             sy = _mm512_mask_blend_epi32(off, sy, _mm512_set1_epi32(y));
             // v: the pixel, its mirror below, right, and below right, each
             // in the quarter's lane order.
-            __m512i v[4] = {zero, zero, zero, zero};
+            __m512i v[4];
             __mmask16 left = count;
             // The window: 32 columns from `from`, and w − 32 − from … w − 1 − from mirrored.
             const int32_t from = std::max(std::min(x - 8, w - 32), 0);
@@ -292,20 +294,29 @@ class TWipeRipple : public TCustomWipe {
                 // One row at a time: a lane's row, and every lane that reads
                 // it. Most steps read one or two rows, and along a step the
                 // rows mostly move one way, so the first lane's row is taken
-                // first and the last lane's next: those two lanes are known
-                // without waiting for the lanes taken before. After them, the
-                // first lane left.
-                for (int taken = 0; left && taken < 8; ++taken) {
-                    const int32_t lane = taken == 0 ? 0
-                                         : taken == 1 && (left >> (n - 1) & 1)
-                                             ? n - 1
-                                             : std::countr_zero(unsigned(left));
+                // first, into every lane (lanes of other rows are taken over
+                // after), and then the last lane's if it is left: both lanes
+                // are known without waiting for the lanes taken before. The
+                // few steps that read more rows take the rest one by one.
+                const int32_t r = _mm_cvtsi128_si32(_mm512_castsi512_si128(sy));
+                left &= __mmask16(~_mm512_mask_cmpeq_epi32_mask(count, sy, _mm512_set1_epi32(r)));
+                TakeAll(v, src, pitch, w, h, from, r, rel, mirrored);
+                if (left) {
+                    const int32_t lane =
+                        left >> (n - 1) & 1 ? n - 1 : std::countr_zero(unsigned(left));
                     const __m512i row = _mm512_permutexvar_epi32(_mm512_set1_epi32(lane), sy);
-                    const int32_t r = _mm_cvtsi128_si32(_mm512_castsi512_si128(row));
                     const __mmask16 on = _mm512_mask_cmpeq_epi32_mask(left, sy, row);
                     left &= __mmask16(~on);
-                    Take(v, src, pitch, w, h, from, r, on, rel, mirrored);
+                    Take(v, src, pitch, w, h, from, _mm_cvtsi128_si32(_mm512_castsi512_si128(row)),
+                         on, rel, mirrored);
+                    if (left) {
+                        Sources rest{{v[0], v[1], v[2], v[3]}};
+                        left = TakeRest(rest, src, pitch, w, h, from, left, sy, rel, mirrored);
+                        for (int i = 0; i < 4; ++i) v[i] = rest.v[i];
+                    }
                 }
+            } else {
+                for (__m512i& each : v) each = zero;
             }
             if (left) {
                 const __m512i near_row = _mm512_mullo_epi32(sy, _mm512_set1_epi32(pitch));
@@ -336,6 +347,40 @@ class TWipeRipple : public TCustomWipe {
             }
         }
         return x1;
+    }
+
+    // The four sources of a step, as the rows taken so far give them.
+    struct Sources {
+        __m512i v[4];
+    };
+
+    // Up to six more rows of a step that read more than two, one at a time
+    // from the first lane left; returns the lanes still left, to be
+    // gathered. Apart, so that the usual steps keep their registers.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::noinline]] static __mmask16 TakeRest(
+        Sources& s, const int32_t* src, int32_t pitch, int32_t w, int32_t h, int32_t from,
+        __mmask16 left, __m512i sy, __m512i rel, __m512i mirrored) {
+        for (int taken = 2; left && taken < 8; ++taken) {
+            const __m512i row =
+                _mm512_permutexvar_epi32(_mm512_set1_epi32(std::countr_zero(unsigned(left))), sy);
+            const __mmask16 on = _mm512_mask_cmpeq_epi32_mask(left, sy, row);
+            left &= __mmask16(~on);
+            Take(s.v, src, pitch, w, h, from, _mm_cvtsi128_si32(_mm512_castsi512_si128(row)), on,
+                 rel, mirrored);
+        }
+        return left;
+    }
+
+    // All lanes of the four sources from row r and its mirror, as Take.
+    [[gnu::target("avx512f,avx512bw,avx512vl"), gnu::always_inline]] static inline void TakeAll(
+        __m512i v[4], const int32_t* src, int32_t pitch, int32_t w, int32_t h, int32_t from,
+        int32_t r, __m512i rel, __m512i mirrored) {
+        const int32_t* near = src + ptrdiff_t(r) * pitch;
+        const int32_t* far = src + ptrdiff_t(h - 1 - r) * pitch;
+        v[0] = Window(near + from, rel);
+        v[1] = Window(far + from, rel);
+        v[2] = Window(near + (w - 32 - from), mirrored);
+        v[3] = Window(far + (w - 32 - from), mirrored);
     }
 
     // The lanes `on` of the four sources from row r and its mirror h − 1 − r,

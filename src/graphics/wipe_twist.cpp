@@ -278,10 +278,11 @@ class TWipeTwist : public TCustomWipe {
         for (int32_t k = 0; k < bands; ++k) {
             const int32_t c0 = begin + k * 16;
             // The sides shown, the rows some card of the band covers and
-            // the rows every card covers, and each card's start and length.
+            // the rows every card covers, and each card's start, length and
+            // step.
             uint32_t from_a = 0;
             int64_t top = h, bottom = 0, inner_top = 0, inner_bottom = h;
-            alignas(64) int32_t starts[16], lengths[16];
+            alignas(64) int32_t starts[16], lengths[16], steps[16];
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
                 if (st.shows_a) from_a |= 1u << i;
@@ -291,8 +292,9 @@ class TWipeTwist : public TCustomWipe {
                 inner_bottom = std::min(inner_bottom, st.start + st.len);
                 starts[i] = int32_t(st.start);
                 lengths[i] = int32_t(st.len);
+                steps[i] = int32_t(st.step);
             }
-            StretchBand(al, bl, c0, from_a, along);
+            StretchBand(al, bl, c0, from_a, along, starts, lengths, steps);
             TurnBack(tl, c0, along, top, bottom, inner_top, inner_bottom, _mm512_load_si512(starts),
                      _mm512_load_si512(lengths));
         }
@@ -300,16 +302,17 @@ class TWipeTwist : public TCustomWipe {
     }
 
     // The cards of the band at c0 (rows `along` pixels apart in cards_), each
-    // from its column of A or B. Each 16 × 16 block of the source, turned
+    // from its column of A or B, with their starts, lengths and steps as
+    // TurnBlocks found them. Each 16 × 16 block of the source, turned
     // on its side, gives every card the positions whose source rows lie in
     // the block: a run of at most sixteen, as a card never magnifies, picked
     // out by one permute and stored where the card goes on. The store writes
     // sixteen pixels whatever the run; the next block's run overwrites the
     // rest, and what lands past a card's end is off the card, where the turn
     // back writes 0.
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] void StretchBand(const SurfaceLock& al,
-                                                                  const SurfaceLock& bl, int32_t c0,
-                                                                  uint32_t from_a, size_t along) {
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void StretchBand(
+        const SurfaceLock& al, const SurfaceLock& bl, int32_t c0, uint32_t from_a, size_t along,
+        const int32_t* starts, const int32_t* lengths, const int32_t* steps) {
         const int32_t h = H();
         // Each source line is asked for this many rows before it is read:
         // walking down a band changes page at every row, where the
@@ -323,17 +326,12 @@ class TWipeTwist : public TCustomWipe {
         const bool read_ahead = int64_t(W()) * h * 4 >= kReadAheadFrom;
         const __m512i lanes =
             _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        // Per card: lane × step, its step and where it goes on.
+        // Per card: lane × step and where it goes on.
         alignas(64) int32_t spread[16][16];
-        alignas(64) uint32_t steps[16], lengths[16];
         int32_t* cards[16];
         for (int32_t i = 0; i < 16; ++i) {
-            const LineState& st = states_[size_t(c0 + i)];
-            steps[i] = uint32_t(st.step);
-            lengths[i] = uint32_t(st.len);
-            _mm512_store_si512(spread[i],
-                               _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int32_t(steps[i]))));
-            cards[i] = cards_.data() + size_t(i) * along + st.start;
+            _mm512_store_si512(spread[i], _mm512_mullo_epi32(lanes, _mm512_set1_epi32(steps[i])));
+            cards[i] = cards_.data() + size_t(i) * along + starts[i];
         }
         CardPositions(steps, lengths);
         // The side most columns show and the other one, kept in locals (read
@@ -382,8 +380,8 @@ class TWipeTwist : public TCustomWipe {
     // positions_[32 b + 16 + i]: that position × step, less 16 b × 65536,
     // so that lane k of the card's positions from there has its source
     // row in the block at (that + k × step) >> 16.
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] void CardPositions(const uint32_t* steps,
-                                                                    const uint32_t* lengths) {
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void CardPositions(const int32_t* steps,
+                                                                    const int32_t* lengths) {
         const int32_t blocks = (H() + 15) / 16;
         positions_.resize(size_t(blocks) * 32);
         const __m512i step = _mm512_load_si512(steps), len = _mm512_load_si512(lengths);

@@ -4,7 +4,9 @@
 // would otherwise redraw nothing). Bytes processed are the frame's bytes.
 // A second baseline copies the frame's rows from A and B in turn: it touches
 // the three frames a wipe does, which at 1920 × 1080 no longer all stay in
-// the cache, where the plain copy keeps its two.
+// the cache, where the plain copy keeps its two. A third reads both frames
+// whole and writes one from them, as a fade must: no kind that reads every
+// pixel of A and B can be faster.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -74,6 +76,24 @@ void BM_MemcpyFromTwo(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * s.Bytes());
 }
 
+// t = a | b, 64 bytes a step in the widest vectors the processor has.
+using Line = uint8_t __attribute__((vector_size(64), aligned(64)));
+[[gnu::target_clones("avx512f", "default")]] void OrLines(Line* t, const Line* a, const Line* b,
+                                                          size_t n) {
+    for (size_t i = 0; i < n; ++i) t[i] = a[i] | b[i];
+}
+
+void BM_OrOfTwo(benchmark::State& state) {
+    Screen& s = GetScreen(state.range(0));
+    for (auto _ : state) {
+        OrLines(reinterpret_cast<Line*>(s.target.Lock(0, 0)),
+                reinterpret_cast<const Line*>(s.a.Lock(0, 0)),
+                reinterpret_cast<const Line*>(s.b.Lock(0, 0)), size_t(s.Bytes()) / sizeof(Line));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s.Bytes());
+}
+
 void BM_Wipe(benchmark::State& state, int kind) {
     Screen& s = GetScreen(state.range(0));
     WipeContext ctx;
@@ -100,6 +120,10 @@ const int kRegistered = [] {
         ->Arg(1920)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_MemcpyFromTwo", BM_MemcpyFromTwo)
+        ->Arg(800)
+        ->Arg(1920)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_OrOfTwo", BM_OrOfTwo)
         ->Arg(800)
         ->Arg(1920)
         ->Unit(benchmark::kMicrosecond);

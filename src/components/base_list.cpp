@@ -438,10 +438,17 @@ bool TMivoBaseList::Update() {
 }
 
 void TMivoBaseList::Draw() {
-    drew_ = !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty() || transition_;
+    const bool bases_drew = !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty();
+    drew_ = bases_drew || transition_;
+    // What runs on either base during a transition shows through it.
+    TRect drawn;
+    if (transition_)
+        for (int i = 0; i < 2; ++i)
+            for (const TRect& r : bases_[i]->DirtyList.Rects()) drawn = drawn.IsEmpty() ? r : Union(drawn, r);
     bases_[0]->DrawDirty();
     bases_[1]->DrawDirty();
     if (transition_) {
+        if (!drawn.IsEmpty()) transition_->PicturesChanged(drawn);
         transition_->Render();
         TransitionRect = transition_->ChangedRect();
     }

@@ -85,10 +85,7 @@ void StretchColumns(int32_t* cols, int32_t n, int64_t step, int32_t limit) {
     }
 }
 
-// Asks for the cache line at p, to be read (written) soon.
-inline void Prefetch(const void* p) {
-    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-}
+// Asks for the cache line at p, to be written soon.
 inline void PrefetchForWrite(const void* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_ET0);
 }
@@ -97,6 +94,16 @@ class TWipeTwist : public TCustomWipe {
   public:
     TWipeTwist(TCustomDIBX& t, TCustomDIBX& a, TCustomDIBX& b, bool vertical)
         : TCustomWipe(t, a, b), vertical_(vertical) {}
+
+    // The blocks of the copies of A and B on their sides that hold a column
+    // of `where` are made again when next needed.
+    void PicturesChanged(const TRect& where) override {
+        for (size_t block = 0; block < side_made_[0].size(); ++block) {
+            const int32_t from = BlockStart(int32_t(block));
+            if (from < where.right && where.left < from + 16)
+                side_made_[0][block] = side_made_[1][block] = 0;
+        }
+    }
 
   protected:
     void DoRender() override {
@@ -261,16 +268,16 @@ class TWipeTwist : public TCustomWipe {
 
     // Whole bands of sixteen turning columns from begin on, for 32-bit
     // pictures: a column turns as a row would once the band is turned on
-    // its side. Each band's cards are stretched from its source turned on
-    // its side, then turned back into the target sixteen by sixteen pixels
-    // at a time. The source and the target are read and written a cache
-    // line at a time; the cards stay in the cache. Returns where the whole
-    // bands end.
+    // its side. Each card is stretched from its column of A or B as kept on
+    // its side, then the band's cards are turned back into the target
+    // sixteen by sixteen pixels at a time. Returns where the whole bands
+    // end; none are done when the pictures are too large to keep twice.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t TurnBlocks(const SurfaceLock& tl,
                                                                     const SurfaceLock& al,
                                                                     const SurfaceLock& bl,
                                                                     int32_t begin, int32_t end) {
         const int32_t h = H(), bands = (end - begin) / 16;
+        if (!KeepSides()) return begin;
         // A card's row: the column's length padded to whole blocks, and
         // sixteen more that a stretch's last store may write into.
         const size_t along = size_t((h + 15) & ~15) + 16;
@@ -282,7 +289,7 @@ class TWipeTwist : public TCustomWipe {
             // step.
             uint32_t from_a = 0;
             int64_t top = h, bottom = 0, inner_top = 0, inner_bottom = h;
-            alignas(64) int32_t starts[16], lengths[16], steps[16];
+            alignas(64) int32_t starts[16], lengths[16];
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
                 if (st.shows_a) from_a |= 1u << i;
@@ -292,118 +299,67 @@ class TWipeTwist : public TCustomWipe {
                 inner_bottom = std::min(inner_bottom, st.start + st.len);
                 starts[i] = int32_t(st.start);
                 lengths[i] = int32_t(st.len);
-                steps[i] = int32_t(st.step);
             }
-            StretchBand(al, bl, c0, from_a, along, starts, lengths, steps);
+            if (from_a != 0) SideOfBand(0, al, c0);
+            if (from_a != 0xFFFF) SideOfBand(1, bl, c0);
+            for (int32_t i = 0; i < 16; ++i) {
+                const LineState& st = states_[size_t(c0 + i)];
+                if (st.len == 0) continue;
+                const int32_t* source = sides_of_[from_a >> i & 1 ? 0 : 1].data() +
+                                        size_t(c0 + i) * size_t(side_along_);
+                StretchRow32Avx512(reinterpret_cast<uint8_t*>(cards_.data() + size_t(i) * along +
+                                                              size_t(st.start)),
+                                   reinterpret_cast<const uint8_t*>(source), uint32_t(st.step),
+                                   int32_t(st.len), h);
+            }
             TurnBack(tl, c0, along, top, bottom, inner_top, inner_bottom, _mm512_load_si512(starts),
                      _mm512_load_si512(lengths));
         }
         return begin + bands * 16;
     }
 
-    // The cards of the band at c0 (rows `along` pixels apart in cards_), each
-    // from its column of A or B, with their starts, lengths and steps as
-    // TurnBlocks found them. Each 16 × 16 block of the source, turned
-    // on its side, gives every card the positions whose source rows lie in
-    // the block: a run of at most sixteen, as a card never magnifies, picked
-    // out by one permute and stored where the card goes on. The store writes
-    // sixteen pixels whatever the run; the next block's run overwrites the
-    // rest, and what lands past a card's end is off the card, where the turn
-    // back writes 0.
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] void StretchBand(
-        const SurfaceLock& al, const SurfaceLock& bl, int32_t c0, uint32_t from_a, size_t along,
-        const int32_t* starts, const int32_t* lengths, const int32_t* steps) {
-        const int32_t h = H();
-        // Each source line is asked for this many rows before it is read:
-        // walking down a band changes page at every row, where the
-        // processor's own prefetching stops. That matters only for pictures
-        // too large to stay in the cache from one frame to the next (at
-        // 1920 × 1080 it takes a third off); smaller ones come from the
-        // cache anyway, and there the asking costs more than it saves
-        // (a tenth more at 800 × 600).
-        constexpr int32_t kReadAhead = 64;
-        constexpr int64_t kReadAheadFrom = 6 << 20;  // bytes of a picture
-        const bool read_ahead = int64_t(W()) * h * 4 >= kReadAheadFrom;
-        const __m512i lanes =
-            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        // Per card: lane × step and where it goes on.
-        alignas(64) int32_t spread[16][16];
-        int32_t* cards[16];
-        for (int32_t i = 0; i < 16; ++i) {
-            _mm512_store_si512(spread[i], _mm512_mullo_epi32(lanes, _mm512_set1_epi32(steps[i])));
-            cards[i] = cards_.data() + size_t(i) * along + starts[i];
-        }
-        CardPositions(steps, lengths);
-        // The side most columns show and the other one, kept in locals (read
-        // through the locks, they would be read again after every store).
-        const bool both = from_a != 0 && from_a != 0xFFFF;
-        const SurfaceLock& main = from_a ? al : bl;
-        const SurfaceLock& other = from_a ? bl : al;
-        const auto* main_column = reinterpret_cast<const int32_t*>(main.At(c0, 0));
-        const auto* other_column = reinterpret_cast<const int32_t*>(other.At(c0, 0));
-        const ptrdiff_t main_pitch = (main.Row(1) - main.Row(0)) / 4;
-        const ptrdiff_t other_pitch = (other.Row(1) - other.Row(0)) / 4;
-        const uint32_t* positions = positions_.data();
-        for (int32_t y0 = 0; y0 < h; y0 += 16, positions += 32) {
-            const int32_t ahead = read_ahead ? std::clamp(h - kReadAhead - y0, 0, 16) : 0;
-            for (int32_t i = 0, y = y0 + kReadAhead; i < ahead; ++i, ++y) {
-                Prefetch(main_column + y * main_pitch);
-                if (both) Prefetch(other_column + y * other_pitch);
-            }
-            __m512i r[16];
-            LoadColumns(main_column, main_pitch, y0, r);
-            if (both) {
-                __m512i o[16];
-                LoadColumns(other_column, other_pitch, y0, o);
-                for (int32_t i = 0; i < 16; ++i)
-                    if (!(from_a >> i & 1)) r[i] = o[i];
-            }
-#pragma GCC unroll 16
-            for (int32_t i = 0; i < 16; ++i) {
-                // The sixteen positions from the card's first in the block.
-                // Those past the card's run in the block are written over by
-                // the next block's, or lie past the card's end.
-                const __m512i rows = _mm512_srli_epi32(
-                    _mm512_add_epi32(_mm512_set1_epi32(int32_t(positions[16 + i])),
-                                     _mm512_load_si512(spread[i])),
-                    16);
-                _mm512_storeu_si512(cards[i] + positions[i], _mm512_permutexvar_epi32(rows, r[i]));
+    // Whether A and B can be kept on their sides: column c of a picture as
+    // row c of its copy, so that a card reads its column in order, as a
+    // stretched row does. The copies are made a band at a time, the first
+    // time the band shows that picture, and again after the owner says the
+    // pictures changed. Pictures of more than 64 MB are not copied.
+    bool KeepSides() {
+        const int64_t along = (int64_t(H()) + 15) & ~int64_t(15);
+        if (int64_t(W()) * along * 4 > (int64_t(64) << 20)) return false;
+        if (side_along_ != along || sides_of_[0].size() != size_t(W()) * size_t(along)) {
+            side_along_ = int32_t(along);
+            for (int side = 0; side < 2; ++side) {
+                sides_of_[side].resize(size_t(W()) * size_t(along));
+                side_made_[side].assign(size_t((W() + 15) / 16), 0);
             }
         }
+        return true;
     }
 
-    // For block b of sixteen source rows, positions_[32 b + i]: the first
-    // position on card i whose source row is 16 b or more, at most the
-    // card's length: ceil(16 b × 65536 / step). The quotient is taken by a
-    // reciprocal in double precision, near enough to be one of the two
-    // integers around it, and set right by the exact product. Then
-    // positions_[32 b + 16 + i]: that position × step, less 16 b × 65536,
-    // so that lane k of the card's positions from there has its source
-    // row in the block at (that + k × step) >> 16.
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] void CardPositions(const int32_t* steps,
-                                                                    const int32_t* lengths) {
-        const int32_t blocks = (H() + 15) / 16;
-        positions_.resize(size_t(blocks) * 32);
-        const __m512i step = _mm512_load_si512(steps), len = _mm512_load_si512(lengths);
-        // A card of length 0 has step 0: its reciprocal is infinite, and its
-        // positions come out of the conversion's overflow, then held to 0.
-        const __m512d one = _mm512_set1_pd(1.0);
-        const __m512d low = _mm512_div_pd(one, _mm512_cvtepu32_pd(_mm512_castsi512_si256(step)));
-        const __m512d high =
-            _mm512_div_pd(one, _mm512_cvtepu32_pd(_mm512_extracti64x4_epi64(step, 1)));
-        for (int32_t b = 0; b < blocks; ++b) {
-            const uint32_t n = uint32_t(b) * 16u * 65536u;
-            const __m512d nv = _mm512_set1_pd(double(n));
-            __m512i k = _mm512_inserti64x4(
-                _mm512_castsi256_si512(_mm512_cvtpd_epu32(_mm512_mul_pd(nv, low))),
-                _mm512_cvtpd_epu32(_mm512_mul_pd(nv, high)), 1);
-            const __m512i nn = _mm512_set1_epi32(int32_t(n));
-            k = _mm512_mask_add_epi32(k, _mm512_cmplt_epu32_mask(_mm512_mullo_epi32(k, step), nn),
-                                      k, _mm512_set1_epi32(1));
-            k = _mm512_min_epu32(k, len);
-            uint32_t* at = positions_.data() + size_t(b) * 32;
-            _mm512_store_si512(at, k);
-            _mm512_store_si512(at + 16, _mm512_sub_epi32(_mm512_mullo_epi32(k, step), nn));
+    // The first column of a block of the copies on their sides.
+    int32_t BlockStart(int32_t block) const { return std::min(block * 16, W() - 16); }
+
+    // Makes the columns c0 … c0 + 15 of picture `side` (0 A, 1 B) on their
+    // side, unless they are there already. The copy is made in blocks of
+    // sixteen columns from column 0 (the last one ending at the picture's
+    // edge), so that the bands, which begin wherever the turning columns do,
+    // find the blocks made in the frames before.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void SideOfBand(int side, const SurfaceLock& pl,
+                                                                 int32_t c0) {
+        for (int32_t block = c0 / 16; block <= (c0 + 15) / 16; ++block) {
+            uint8_t& made = side_made_[side][size_t(block)];
+            if (made) continue;
+            made = 1;
+            const int32_t from = BlockStart(block);
+            const auto* column = reinterpret_cast<const int32_t*>(pl.At(from, 0));
+            const ptrdiff_t pitch = (pl.Row(1) - pl.Row(0)) / 4;
+            int32_t* out = sides_of_[side].data() + size_t(from) * size_t(side_along_);
+            for (int32_t y0 = 0; y0 < H(); y0 += 16) {
+                __m512i r[16];
+                LoadColumns(column, pitch, y0, r);
+                for (int32_t i = 0; i < 16; ++i)
+                    _mm512_storeu_si512(out + size_t(i) * size_t(side_along_) + size_t(y0), r[i]);
+            }
         }
     }
 
@@ -530,8 +486,11 @@ class TWipeTwist : public TCustomWipe {
     std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
     std::vector<uint16_t> sides_;  // per band: the lanes showing A
     std::vector<int32_t> cards_;   // a band's cards, turned on their side
-    // Per block of sixteen source rows, each card's first position there.
-    std::vector<uint32_t, AlignedAllocator<uint32_t>> positions_;
+    // A and B on their sides, row c holding column c (rows side_along_
+    // apart), and which bands of each are made.
+    std::vector<int32_t, AlignedAllocator<int32_t>> sides_of_[2];
+    std::vector<uint8_t> side_made_[2];
+    int32_t side_along_ = 0;
 };
 
 }  // namespace

@@ -54,6 +54,11 @@ class TCustomWipe {
     virtual int32_t GetParam(int index) const;
     virtual void SetParam(int index, int32_t value);
     virtual void SetName(const std::string& name) { name_ = name; }
+    // The owner says A or B was drawn on within `where` since the last
+    // render: kinds that keep copies of them from frame to frame make those
+    // parts again. (What Prepare makes from them, such as the blurred
+    // pictures, stays.)
+    virtual void PicturesChanged(const TRect& where) { (void)where; }
     const std::string& Name() const { return name_; }
 
     // In the caller's time unit; the wipe is finished when progress ≥ duration.

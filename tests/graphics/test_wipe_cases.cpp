@@ -287,11 +287,8 @@ TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
             }
 }
 
-// The vertical twist finds where each card's positions cross every sixteenth
-// source row by a quotient in floating point, set right by the exact
-// product. Tall pictures and a fine sweep of progress give cards of nearly
-// every length, whose crossings land on, just below and just above whole
-// numbers.
+// Tall pictures and a fine sweep of progress give cards of nearly every
+// length, so the vertical twist stretches columns by nearly every step.
 TEST(WipeCases, VerticalTwistMatchesTheReferenceForCardsOfEveryLength) {
     Rng rng(77);
     for (const auto& [w, h] : {std::pair{48, 600}, std::pair{32, 1081}}) {
@@ -305,6 +302,48 @@ TEST(WipeCases, VerticalTwistMatchesTheReferenceForCardsOfEveryLength) {
             r.progress = progress;
             r.reverse = progress % 2 == 1;
             ASSERT_TRUE(FastEqualsReference(r, s)) << w << " × " << h << ", progress " << progress;
+        }
+    }
+}
+
+// The vertical twist keeps A and B on their side from frame to frame. One
+// wipe run through the whole turn, both ways, draws each frame as a wipe made
+// for that frame alone does, although the turning columns begin at another
+// column each time; and once A and B are drawn on, whole or in part, and the
+// owner says where, its frames show the new pictures.
+TEST(WipeCases, VerticalTwistKeepsItsPicturesOnTheirSideUntilTheyChange) {
+    Rng rng(5);
+    for (const bool reverse : {false, true}) {
+        WipeScene s(97, 61, 32);
+        WipeScene fresh(97, 61, 32);
+        TDIBX screen(97, 61, 32);
+        screen.DrawAll(s.a);
+        std::unique_ptr<TCustomWipe> wipe = CreateWipe(28, screen, s.a, s.b, s.ctx);
+        wipe->SetDuration(1000);
+        wipe->SetReverse(reverse);
+        wipe->Prepare();
+        for (int32_t p = 0; p < 1000; p += 23) {
+            // Everything, then columns 47 … 51 (the last of one block of
+            // sixteen and the first of the next), then the last five columns
+            // (the last block, which ends at the edge).
+            for (const TRect where :
+                 {TRect{0, 0, 97, 61}, TRect{47, 10, 52, 20}, TRect{92, 0, 97, 5}}) {
+                if (p != (where.left == 0 ? 414 : where.left == 47 ? 575 : 805)) continue;
+                TDIBX patch(97, 61, 32);
+                for (TDIBX* picture : {&s.a, &s.b}) {
+                    mivo::testing::PaintRandom(patch, rng, 0xFFFFFF);
+                    picture->Draw(where.left, where.top, false, false, false, where, patch);
+                }
+                fresh.a.DrawAll(s.a);
+                fresh.b.DrawAll(s.b);
+                screen.DrawAll(s.a);  // columns not reached yet are left as they are
+                wipe->PicturesChanged(where);
+            }
+            wipe->SetProgress(p);
+            wipe->Render();
+            const TDIBSurface want = fresh.Frame(28, p, 1000, reverse);
+            ASSERT_TRUE(mivo::testing::SamePixels(screen.Bitmap(), want))
+                << "progress " << p << (reverse ? " reversed" : "");
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "components/cabinet.hpp"
 #include "components/custom_image.hpp"
+#include "components/mivo_control.hpp"
 #include "data/picture_codecs.hpp"
 #include "../graphics/golden.hpp"
 #include "game_harness.hpp"
@@ -268,6 +269,38 @@ TEST(Flip, EveryKindOfTransitionAsTheGameRunsIt) {
         EXPECT_EQ(g.TraceText().find("wipe"), std::string::npos) << g.TraceText();
     }
     mivo::testing::ExpectGolden("flip_every_kind", sheet);
+}
+
+// What changes on either screen during a transition shows through it, even
+// in the parts of a vertical twist that are turning: the box on the new
+// screen changes colour two thirds of the way through, and no pixel of its
+// old colour is left on the screen after the next frame.
+TEST(Flip, WhatChangesDuringAVerticalTwistShowsThroughIt) {
+    GameHarness g({{"start",
+                    "BoxNew NAME=\"\\\"old\\\"\" WIDTH=320 HEIGHT=240 COLOR=$0000FF runon\n"
+                    "BoxNew NAME=\"\\\"new\\\"\" PARENT=\"Chr(1)\" WIDTH=320 HEIGHT=240 COLOR=$00FF00 runon\n"
+                    "Flip wipe=28 time=480\n"}});
+    mivo::TMivoBaseList& w = g.World();
+    auto frame = [&] {
+        g.Frames(1);
+        w.Draw();
+        w.ClearDirty();
+    };
+    while (!w.Transition() || w.Transition()->Progress() < 320) frame();
+    const mivo::TCustomDIBX& screen = w.Screen();
+    const uint32_t before = screen.GetPixel(0, 120);  // the first column has turned over
+    bool turning_shows_new = false;                   // and some column shows the new screen turning
+    for (int32_t x = 1; x < 320; ++x)
+        turning_shows_new |= screen.GetPixel(x, 0) == 0 && screen.GetPixel(x, 120) == before;
+    ASSERT_TRUE(turning_shows_new);
+    auto* box = dynamic_cast<mivo::TMivoControl*>(w.FindObject("new"));
+    ASSERT_NE(box, nullptr);
+    box->SetColor(0xFF0000);
+    frame();
+    ASSERT_NE(w.Transition(), nullptr);
+    for (int32_t y = 0; y < 240; ++y)
+        for (int32_t x = 0; x < 320; ++x)
+            ASSERT_NE(screen.GetPixel(x, y), before) << x << ", " << y;
 }
 
 TEST(Flip, ATransitionRunsItsTimeThenFreesTheOldScreen) {

@@ -64,9 +64,10 @@ golden() {
 # The room: at rest, a button under the pointer and held down, the character
 # brighter and darker, the curtain to the garden, the garden.
 for f in 20 30 35 45 60 83 125; do golden demo demo_hover.txt $f; done
-# To the garden and back twice: the circle back the first time, the swirl
-# through black (a grey picture of the game's) the second.
-for f in 150 265 285 305; do golden garden demo_garden.txt $f; done
+# To the garden and back twice: the circle back the first time, then the
+# room turning over column by column into the garden, and the swirl through
+# black (a grey picture of the game's) back.
+for f in 150 197 207 265 285 305; do golden garden demo_garden.txt $f; done
 # The room left alone once the timer's first pulse has swelled the sunlight.
 golden sunlight - 140
 # The dialogue over the room: the first page half revealed (ruby), the second

@@ -95,14 +95,20 @@ class TWipeTwist : public TCustomWipe {
     TWipeTwist(TCustomDIBX& t, TCustomDIBX& a, TCustomDIBX& b, bool vertical)
         : TCustomWipe(t, a, b), vertical_(vertical) {}
 
-    // The blocks of the copies of A and B on their sides that hold a column
-    // of `where` are made again when next needed.
+    // The rows of `where` in the blocks of the copies of A and B on their
+    // sides that hold a column of it are made again when next needed.
     void PicturesChanged(const TRect& where) override {
-        for (size_t block = 0; block < side_made_[0].size(); ++block) {
-            const int32_t from = BlockStart(int32_t(block));
-            if (from < where.right && where.left < from + 16)
-                side_made_[0][block] = side_made_[1][block] = 0;
-        }
+        const int32_t top = std::max(where.top, 0), bottom = std::min(where.bottom, H());
+        if (top >= bottom) return;
+        for (int side = 0; side < 2; ++side)
+            for (size_t block = 0; block < side_stale_[side].size(); ++block) {
+                const int32_t from = BlockStart(int32_t(block));
+                if (from >= where.right || where.left >= from + 16) continue;
+                Rows& stale = side_stale_[side][block];
+                stale = stale.top < stale.bottom
+                            ? Rows{std::min(stale.top, top), std::max(stale.bottom, bottom)}
+                            : Rows{top, bottom};
+            }
     }
 
   protected:
@@ -321,8 +327,8 @@ class TWipeTwist : public TCustomWipe {
     // Whether A and B can be kept on their sides: column c of a picture as
     // row c of its copy, so that a card reads its column in order, as a
     // stretched row does. The copies are made a band at a time, the first
-    // time the band shows that picture, and again after the owner says the
-    // pictures changed. Pictures of more than 64 MB are not copied.
+    // time the band shows that picture, and the rows the owner says were
+    // drawn on again. Pictures of more than 64 MB are not copied.
     bool KeepSides() {
         const int64_t along = (int64_t(H()) + 15) & ~int64_t(15);
         if (int64_t(W()) * along * 4 > (int64_t(64) << 20)) return false;
@@ -330,7 +336,7 @@ class TWipeTwist : public TCustomWipe {
             side_along_ = int32_t(along);
             for (int side = 0; side < 2; ++side) {
                 sides_of_[side].resize(size_t(W()) * size_t(along));
-                side_made_[side].assign(size_t((W() + 15) / 16), 0);
+                side_stale_[side].assign(size_t((W() + 15) / 16), Rows{0, H()});
             }
         }
         return true;
@@ -340,26 +346,26 @@ class TWipeTwist : public TCustomWipe {
     int32_t BlockStart(int32_t block) const { return std::min(block * 16, W() - 16); }
 
     // Makes the columns c0 … c0 + 15 of picture `side` (0 A, 1 B) on their
-    // side, unless they are there already. The copy is made in blocks of
+    // side where they are not there yet. The copy is made in blocks of
     // sixteen columns from column 0 (the last one ending at the picture's
     // edge), so that the bands, which begin wherever the turning columns do,
     // find the blocks made in the frames before.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] void SideOfBand(int side, const SurfaceLock& pl,
                                                                  int32_t c0) {
         for (int32_t block = c0 / 16; block <= (c0 + 15) / 16; ++block) {
-            uint8_t& made = side_made_[side][size_t(block)];
-            if (made) continue;
-            made = 1;
+            Rows& stale = side_stale_[side][size_t(block)];
+            if (stale.top >= stale.bottom) continue;
             const int32_t from = BlockStart(block);
             const auto* column = reinterpret_cast<const int32_t*>(pl.At(from, 0));
             const ptrdiff_t pitch = (pl.Row(1) - pl.Row(0)) / 4;
             int32_t* out = sides_of_[side].data() + size_t(from) * size_t(side_along_);
-            for (int32_t y0 = 0; y0 < H(); y0 += 16) {
+            for (int32_t y0 = stale.top & ~15; y0 < stale.bottom; y0 += 16) {
                 __m512i r[16];
                 LoadColumns(column, pitch, y0, r);
                 for (int32_t i = 0; i < 16; ++i)
                     _mm512_storeu_si512(out + size_t(i) * size_t(side_along_) + size_t(y0), r[i]);
             }
+            stale = {};
         }
     }
 
@@ -487,9 +493,12 @@ class TWipeTwist : public TCustomWipe {
     std::vector<uint16_t> sides_;  // per band: the lanes showing A
     std::vector<int32_t> cards_;   // a band's cards, turned on their side
     // A and B on their sides, row c holding column c (rows side_along_
-    // apart), and which bands of each are made.
+    // apart), and per block of sixteen columns the rows not made yet.
+    struct Rows {
+        int32_t top = 0, bottom = 0;
+    };
     std::vector<int32_t, AlignedAllocator<int32_t>> sides_of_[2];
-    std::vector<uint8_t> side_made_[2];
+    std::vector<Rows> side_stale_[2];
     int32_t side_along_ = 0;
 };
 

@@ -31,19 +31,17 @@ void MaskGreyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t
         const __mmask16 none = __mmask16(_mm_cmpeq_epi8_mask(m, _mm_setzero_si128()) & count);
         const __mmask16 whole = __mmask16(_mm_cmpeq_epi8_mask(m, _mm_set1_epi8(-1)) & count);
         uint8_t* o = out + size_t(i) * 4;
-        // Whole groups of A or of B are copies.
+        // Whole groups of A or of B are copies. Groups of both but nothing
+        // between (rare but for masks with hard edges) go the mixing way,
+        // which keeps its lanes of 0 and 255 as they are: one test fewer on
+        // every mixing group is worth more.
         if (none == count) return store(o, load(a + size_t(i) * 4));
         if (whole == count) return store(o, load(b + size_t(i) * 4));
         const __m512i pa = load(a + size_t(i) * 4), pb = load(b + size_t(i) * 4);
-        __m512i r;
-        if (__mmask16(none | whole) == count) {
-            r = _mm512_mask_blend_epi32(whole, pa, pb);
-        } else {
-            r = Packed<V>::MaskMixPairs(pa, pb, V::Spread4(m), V::Above127(m));
-            // 255 takes B, before the zero and equal tests that keep A.
-            const __mmask16 keep = __mmask16(none | _mm512_testn_epi32_mask(_mm512_xor_si512(pa, pb), rgb));
-            r = _mm512_mask_blend_epi32(whole, _mm512_mask_blend_epi32(keep, r, pa), pb);
-        }
+        __m512i r = Packed<V>::MaskMixPairs(pa, pb, V::Spread4(m), V::Above127(m));
+        // 255 takes B, before the zero and equal tests that keep A.
+        const __mmask16 keep = __mmask16(none | _mm512_testn_epi32_mask(_mm512_xor_si512(pa, pb), rgb));
+        r = _mm512_mask_blend_epi32(whole, _mm512_mask_blend_epi32(keep, r, pa), pb);
         store(o, r);
     };
     int i = 0;

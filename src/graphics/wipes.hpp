@@ -4,7 +4,8 @@
 //
 // The owner creates a wipe for a kind id with CreateWipe, sets the duration,
 // the direction, the parameters and the name, calls Prepare, then once per
-// frame sets the elapsed time and calls Render until it returns true. A, B
+// frame sets the elapsed time and calls Render until it returns true; when
+// it has drawn on A or B meanwhile, it says where (PicturesChanged). A, B
 // and the target must have the same size and pixel format; the target is
 // expected to show A when the wipe starts (as the screen does), since some
 // kinds leave the parts they have not reached yet as they are.

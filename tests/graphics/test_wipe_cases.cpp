@@ -322,13 +322,18 @@ TEST(WipeCases, VerticalTwistKeepsItsPicturesOnTheirSideUntilTheyChange) {
         wipe->SetDuration(1000);
         wipe->SetReverse(reverse);
         wipe->Prepare();
+        // Everything, then columns 47 … 51 (the last of one block of sixteen
+        // and the first of the next), then the last five columns (the last
+        // block, which ends at the edge).
+        struct Change {
+            int32_t at;
+            TRect where;
+        };
+        const Change changes[] = {
+            {414, {0, 0, 97, 61}}, {575, {47, 10, 52, 20}}, {805, {92, 0, 97, 5}}};
         for (int32_t p = 0; p < 1000; p += 23) {
-            // Everything, then columns 47 … 51 (the last of one block of
-            // sixteen and the first of the next), then the last five columns
-            // (the last block, which ends at the edge).
-            for (const TRect where :
-                 {TRect{0, 0, 97, 61}, TRect{47, 10, 52, 20}, TRect{92, 0, 97, 5}}) {
-                if (p != (where.left == 0 ? 414 : where.left == 47 ? 575 : 805)) continue;
+            for (const auto& [at, where] : changes) {
+                if (at != p) continue;
                 TDIBX patch(97, 61, 32);
                 for (TDIBX* picture : {&s.a, &s.b}) {
                     mivo::testing::PaintRandom(patch, rng, 0xFFFFFF);

@@ -286,7 +286,9 @@ TEST(Flip, WhatChangesDuringAVerticalTwistShowsThroughIt) {
         w.Draw();
         w.ClearDirty();
     };
-    while (!w.Transition() || w.Transition()->Progress() < 320) frame();
+    for (int f = 0; f < 60 && (!w.Transition() || w.Transition()->Progress() < 320); ++f) frame();
+    ASSERT_NE(w.Transition(), nullptr);
+    ASSERT_GE(w.Transition()->Progress(), 320);
     const mivo::TCustomDIBX& screen = w.Screen();
     const uint32_t before = screen.GetPixel(0, 120);  // the first column has turned over
     bool turning_shows_new = false;                   // and some column shows the new screen turning

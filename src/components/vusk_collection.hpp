@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/pictures.hpp"
 #include "graphics/dibx.hpp"
 
 namespace mivo {
@@ -38,7 +39,7 @@ struct TVuskItem {
 class TVuskCollection {
 public:
     // The bytes of a game file, or nothing when the game has no such file.
-    using FileReader = std::function<std::optional<std::string>(const std::string& name)>;
+    using FileReader = GameFileBytes;
     static constexpr size_t kDefaultReserve = size_t(64) << 20;
 
     TVuskCollection(FileReader reader, int32_t identification_code);

@@ -20,9 +20,10 @@ namespace mivo {
 TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::string& name, int32_t ident = 0,
                                  const VuskLoadOptions& options = {});
 
+// The bytes of a game file, or nothing when the game has no such file.
+using GameFileBytes = std::function<std::optional<std::string>(const std::string& name)>;
 // A game's picture file by name, its bytes read through `read`: its frames,
 // or null when the game has no such file. Damaged data throws as above.
-using GameFileBytes = std::function<std::optional<std::string>(const std::string& name)>;
 std::unique_ptr<TVuskFrameList> LoadGamePicture(const GameFileBytes& read, const std::string& name,
                                                 int32_t ident);
 

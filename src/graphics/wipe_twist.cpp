@@ -101,10 +101,10 @@ class TWipeTwist : public TCustomWipe {
         const int32_t top = std::max(where.top, 0), bottom = std::min(where.bottom, H());
         if (top >= bottom) return;
         for (int side = 0; side < 2; ++side)
-            for (size_t block = 0; block < side_stale_[side].size(); ++block) {
+            for (size_t block = 0; block < on_side_stale_[side].size(); ++block) {
                 const int32_t from = BlockStart(int32_t(block));
                 if (from >= where.right || where.left >= from + 16) continue;
-                Rows& stale = side_stale_[side][block];
+                Rows& stale = on_side_stale_[side][block];
                 stale = stale.top < stale.bottom
                             ? Rows{std::min(stale.top, top), std::max(stale.bottom, bottom)}
                             : Rows{top, bottom};
@@ -283,7 +283,7 @@ class TWipeTwist : public TCustomWipe {
                                                                     const SurfaceLock& bl,
                                                                     int32_t begin, int32_t end) {
         const int32_t h = H(), bands = (end - begin) / 16;
-        if (!KeepSides()) return begin;
+        if (!KeepOnSide()) return begin;
         // A card's row: the column's length padded to whole blocks, and
         // sixteen more that a stretch's last store may write into.
         const size_t along = size_t((h + 15) & ~15) + 16;
@@ -306,13 +306,13 @@ class TWipeTwist : public TCustomWipe {
                 starts[i] = int32_t(st.start);
                 lengths[i] = int32_t(st.len);
             }
-            if (from_a != 0) SideOfBand(0, al, c0);
-            if (from_a != 0xFFFF) SideOfBand(1, bl, c0);
+            if (from_a != 0) MakeOnSide(0, al, c0);
+            if (from_a != 0xFFFF) MakeOnSide(1, bl, c0);
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
                 if (st.len == 0) continue;
-                const int32_t* source = sides_of_[from_a >> i & 1 ? 0 : 1].data() +
-                                        size_t(c0 + i) * size_t(side_along_);
+                const int32_t* source = on_side_[from_a >> i & 1 ? 0 : 1].data() +
+                                        size_t(c0 + i) * size_t(on_side_along_);
                 StretchRow32Avx512(reinterpret_cast<uint8_t*>(cards_.data() + size_t(i) * along +
                                                               size_t(st.start)),
                                    reinterpret_cast<const uint8_t*>(source), uint32_t(st.step),
@@ -329,14 +329,14 @@ class TWipeTwist : public TCustomWipe {
     // stretched row does. The copies are made a band at a time, the first
     // time the band shows that picture, and the rows the owner says were
     // drawn on again. Pictures of more than 64 MB are not copied.
-    bool KeepSides() {
+    bool KeepOnSide() {
         const int64_t along = (int64_t(H()) + 15) & ~int64_t(15);
         if (int64_t(W()) * along * 4 > (int64_t(64) << 20)) return false;
-        if (side_along_ != along || sides_of_[0].size() != size_t(W()) * size_t(along)) {
-            side_along_ = int32_t(along);
+        if (on_side_along_ != along || on_side_[0].size() != size_t(W()) * size_t(along)) {
+            on_side_along_ = int32_t(along);
             for (int side = 0; side < 2; ++side) {
-                sides_of_[side].resize(size_t(W()) * size_t(along));
-                side_stale_[side].assign(size_t((W() + 15) / 16), Rows{0, H()});
+                on_side_[side].resize(size_t(W()) * size_t(along));
+                on_side_stale_[side].assign(size_t((W() + 15) / 16), Rows{0, H()});
             }
         }
         return true;
@@ -350,20 +350,21 @@ class TWipeTwist : public TCustomWipe {
     // sixteen columns from column 0 (the last one ending at the picture's
     // edge), so that the bands, which begin wherever the turning columns do,
     // find the blocks made in the frames before.
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] void SideOfBand(int side, const SurfaceLock& pl,
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void MakeOnSide(int side, const SurfaceLock& pl,
                                                                  int32_t c0) {
         for (int32_t block = c0 / 16; block <= (c0 + 15) / 16; ++block) {
-            Rows& stale = side_stale_[side][size_t(block)];
+            Rows& stale = on_side_stale_[side][size_t(block)];
             if (stale.top >= stale.bottom) continue;
             const int32_t from = BlockStart(block);
             const auto* column = reinterpret_cast<const int32_t*>(pl.At(from, 0));
             const ptrdiff_t pitch = (pl.Row(1) - pl.Row(0)) / 4;
-            int32_t* out = sides_of_[side].data() + size_t(from) * size_t(side_along_);
+            int32_t* out = on_side_[side].data() + size_t(from) * size_t(on_side_along_);
             for (int32_t y0 = stale.top & ~15; y0 < stale.bottom; y0 += 16) {
                 __m512i r[16];
                 LoadColumns(column, pitch, y0, r);
                 for (int32_t i = 0; i < 16; ++i)
-                    _mm512_storeu_si512(out + size_t(i) * size_t(side_along_) + size_t(y0), r[i]);
+                    _mm512_storeu_si512(out + size_t(i) * size_t(on_side_along_) + size_t(y0),
+                                        r[i]);
             }
             stale = {};
         }
@@ -492,14 +493,14 @@ class TWipeTwist : public TCustomWipe {
     std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
     std::vector<uint16_t> sides_;  // per band: the lanes showing A
     std::vector<int32_t> cards_;   // a band's cards, turned on their side
-    // A and B on their sides, row c holding column c (rows side_along_
+    // A and B on their sides, row c holding column c (rows on_side_along_
     // apart), and per block of sixteen columns the rows not made yet.
     struct Rows {
         int32_t top = 0, bottom = 0;
     };
-    std::vector<int32_t, AlignedAllocator<int32_t>> sides_of_[2];
-    std::vector<Rows> side_stale_[2];
-    int32_t side_along_ = 0;
+    std::vector<int32_t, AlignedAllocator<int32_t>> on_side_[2];
+    std::vector<Rows> on_side_stale_[2];
+    int32_t on_side_along_ = 0;
 };
 
 }  // namespace

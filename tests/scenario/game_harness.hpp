@@ -56,10 +56,13 @@ struct HarnessHost : mivo::TWorldHost {
     // Transitions read their mask pictures from the game's archive and place
     // random pieces the same way every run.
     mivo::WipeContext wipes{
-        [this](const std::string& name) {
-            return mivo::LoadGamePicture([this](const std::string& n) { return Read(n); }, name, 0);
-        },
-        0, 0, [this](const std::string& line) { Trace(line); }, 1};
+        .load_picture =
+            [this](const std::string& name) {
+                return mivo::LoadGamePicture([this](const std::string& n) { return Read(n); }, name,
+                                             0);
+            },
+        .trace = [this](const std::string& line) { Trace(line); },
+        .random_seed = 1};
     mivo::script::TParamCollection* vars = nullptr;
     HarnessHost(mivo::TVrFileManager& f, mivo::script::TSysFuncMan& fn, mivo::PlayerState& st)
         : files(f), funcs(fn), state(st) {}

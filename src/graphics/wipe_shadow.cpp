@@ -21,11 +21,27 @@ namespace {
 
 // The nearest of the 256 greys to each pixel of the named picture, tiled
 // over w × h; white everywhere, and a trace line, when there is no such
-// picture.
-std::vector<uint8_t> GreyPlane(const WipeContext* ctx, const std::string& name, int32_t w,
-                               int32_t h, bool negative) {
-    std::vector<uint8_t> plane(size_t(w) * size_t(h), 255);
-    if (name.empty()) return plane;
+// picture. Rows repeat every picture height, so only the first of them are
+// kept, each as wide as the target: a picture smaller than the screen then
+// costs a plane that stays in the cache instead of one the screen's size.
+class TGreyPlane {
+  public:
+    TGreyPlane() = default;
+    TGreyPlane(const WipeContext* ctx, const std::string& name, int32_t w, int32_t h,
+               bool negative);
+    const uint8_t* Row(int32_t y) const {
+        return rows_.data() + size_t(y % count_) * size_t(width_);
+    }
+
+  private:
+    std::vector<uint8_t> rows_;
+    int32_t width_ = 0, count_ = 1;
+};
+
+TGreyPlane::TGreyPlane(const WipeContext* ctx, const std::string& name, int32_t w, int32_t h,
+                       bool negative)
+    : rows_(size_t(w), 255), width_(w) {
+    if (name.empty()) return;
     std::string problem;
     std::unique_ptr<TVuskFrameList> list;
     try {
@@ -37,24 +53,24 @@ std::vector<uint8_t> GreyPlane(const WipeContext* ctx, const std::string& name, 
         if (problem.empty()) problem = "the game has no picture " + name;
         if (ctx && ctx->trace)
             ctx->trace("wipe mask picture: " + problem + "; the change is uniform");
-        return plane;
+        return;
     }
     const TDIBSurface& pic = list->GetFrame(0).picture;
-    const int32_t pw = pic.Width(), ph = pic.Height();
-    std::vector<uint8_t> tile(size_t(pw) * size_t(ph));
-    for (int32_t y = 0; y < ph; ++y)
+    const int32_t pw = pic.Width();
+    count_ = std::min(pic.Height(), h);
+    rows_.resize(size_t(w) * size_t(count_));
+    std::vector<uint8_t> tile(static_cast<size_t>(pw));
+    for (int32_t y = 0; y < count_; ++y) {
         for (int32_t x = 0; x < pw; ++x) {
             const int32_t rgb = PixelToColor(pic.Format(), pic.GetPixel(x, y), pic.Palette().data(),
                                              pic.PaletteSize());
             const int sum = (rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF);
             const uint8_t g = uint8_t((sum + 1) / 3);  // the nearest grey in RGB space
-            tile[size_t(y) * size_t(pw) + size_t(x)] = negative ? uint8_t(255 - g) : g;
+            tile[size_t(x)] = negative ? uint8_t(255 - g) : g;
         }
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            plane[size_t(y) * size_t(w) + size_t(x)] =
-                tile[size_t(y % ph) * size_t(pw) + size_t(x % pw)];
-    return plane;
+        uint8_t* row = rows_.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x) row[x] = tile[size_t(x % pw)];
+    }
 }
 
 // m[x] = clamp(g[x] + k, 0, 255) for −256 ≤ k ≤ 256: the grey with k added
@@ -80,7 +96,7 @@ class TWipeShadow : public TWipeMask {
   protected:
     int32_t MaskHeight() const override { return 1; }
     std::string PrepareMask() override {
-        grey_ = GreyPlane(ctx_, name_, W(), H(), reverse_);
+        grey_ = TGreyPlane(ctx_, name_, W(), H(), reverse_);
         return {};
     }
     bool UpdateMask() override {
@@ -89,7 +105,7 @@ class TWipeShadow : public TWipeMask {
         return SetLevel(level);
     }
     const uint8_t* MaskRowAt(int32_t y) override {
-        ShiftGreys(MaskRow(0), grey_.data() + size_t(y) * size_t(W()), W(), shift_);
+        ShiftGreys(MaskRow(0), grey_.Row(y), W(), shift_);
         return MaskRow(0);
     }
     // Sixteen pixels a step with the mask made in the same vector, where
@@ -100,13 +116,12 @@ class TWipeShadow : public TWipeMask {
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
         const auto row = CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi : MaskGreyRow32Avx512;
         for (int32_t y = 0; y < H(); ++y)
-            row(tl.Row(y), al.Row(y), bl.Row(y), grey_.data() + size_t(y) * size_t(W()), shift_,
-                W());
+            row(tl.Row(y), al.Row(y), bl.Row(y), grey_.Row(y), shift_, W());
         return true;
     }
 
   private:
-    std::vector<uint8_t> grey_;
+    TGreyPlane grey_;
     int32_t shift_ = 0;
 };
 
@@ -119,20 +134,19 @@ class TWipeShadowWhite : public TCustomWipe {
 
   protected:
     std::string DoPrepare() override {
-        grey_ = GreyPlane(ctx_, name_, W(), H(), reverse_);
+        grey_ = TGreyPlane(ctx_, name_, W(), H(), reverse_);
         return {};
     }
     void DoRender() override {
         const int16_t k = int16_t(Scaled(768) - 256);  // −256 … 511: 16 bits are enough
-        const int32_t w = W();
         ComposeLevels(target_, a_, b_, black_, [&](int32_t y) {
-            return LevelRow{grey_.data() + size_t(y) * size_t(w), nullptr, k};
+            return LevelRow{grey_.Row(y), nullptr, k};
         });
     }
 
   private:
     bool black_;
-    std::vector<uint8_t> grey_;
+    TGreyPlane grey_;
 };
 
 }  // namespace

@@ -45,22 +45,25 @@ class TWipeSpot : public TCustomWipe {
         // With k = b − n[x]: B from 256 on; the light rises over 256 steps
         // and falls over the next 256 (0 outside).
         ComposeLevels(target_, a_, b_, false, [&](int32_t y) {
-            return LevelRow{nullptr, distance_.data() + size_t(y) * size_t(w), bb};
+            return LevelRow{nullptr, distance_.data() + size_t(std::abs(y - H() / 2)) * size_t(w),
+                            bb};
         });
     }
 
   private:
     int64_t Reach() const { return RoundEven(std::hypot(H() / 2, W() / 2)); }
     // Each pixel's distance from the centre, or, reversed, from the edge of
-    // the circle through the corners.
+    // the circle through the corners. Row y of the picture lies |y − H / 2|
+    // rows from the centre, as row H − y does: the table holds a row for
+    // each of those distances, half the picture's.
     void MakeTable() {
         table_reverse_ = reverse_;
-        distance_.resize(size_t(W()) * size_t(H()));
+        const int32_t rows = H() / 2 + 1;
+        distance_.resize(size_t(W()) * size_t(rows));
         const int64_t reach = Reach();
-        for (int32_t y = 0; y < H(); ++y)
+        for (int32_t y = 0; y < rows; ++y)
             for (int32_t x = 0; x < W(); ++x) {
-                const int64_t d =
-                    RoundEven(std::hypot(std::abs(y - H() / 2), std::abs(x - W() / 2)));
+                const int64_t d = RoundEven(std::hypot(y, std::abs(x - W() / 2)));
                 distance_[size_t(y) * size_t(W()) + size_t(x)] =
                     uint16_t(reverse_ ? std::max<int64_t>(reach - d, 0) : d);
             }

@@ -76,6 +76,35 @@ TEST_P(WipeGolden, FramesMatchTheGoldenPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WipeGolden, ::testing::Range(1, 39));
 
+// The ripple and the spotlight keep tables over part of the picture and
+// mirror them. On odd sizes the centre row and column belong to the top-left
+// quarter; on a wide strip the directions come within a hair of the axis.
+// Both ways, 25 %, 50 % and 75 % across, each way of drawing.
+TEST(Wipes, RippleAndSpotlightMirrorTheirTablesOnOddSizesAndWideStrips) {
+    for (const auto& [w, h] : {std::pair{81, 61}, std::pair{601, 5}})
+        for (const int kind : {18, 24}) {
+            WipeScene scene(w, h);
+            TDIBX sheet(3 * w, 2 * h, 32);
+            for (const bool fast : {false, true}) {
+                SetFastRowsEnabled(fast);
+                for (int r = 0; r < 2; ++r)
+                    for (int i = 0; i < 3; ++i) {
+                        WipeFrameRequest q;
+                        q.kind = kind;
+                        q.progress = 250 * (i + 1);
+                        q.reverse = r == 1;
+                        RenderWipeFrame(q, scene.target, scene.a, scene.b, scene.ctx);
+                        sheet.Draw(i * w, r * h, false, false, false, TRect{0, 0, w, h},
+                                   scene.target);
+                    }
+                mivo::testing::ExpectGolden("wipe_" + std::to_string(kind) + "_" +
+                                                std::to_string(w) + "x" + std::to_string(h),
+                                            sheet.Bitmap());
+            }
+        }
+    SetFastRowsEnabled(true);
+}
+
 // Kinds whose first frame is not A: the flash starts white, the mosaic starts in blocks, the small
 // picture starts just below full size, the block kinds show their first
 // block at once, and the ripple samples B at the very centre.

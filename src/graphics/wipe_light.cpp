@@ -19,6 +19,7 @@
 
 #include "graphics/blend_row.hpp"
 #include "graphics/blit.hpp"
+#include "graphics/dibsurface.hpp"
 #include "graphics/wipe_compose.hpp"
 #include "graphics/wipe_kinds.hpp"
 
@@ -76,13 +77,13 @@ class TWipeSpot : public TCustomWipe {
 // The partition point of [first, last) under p (true, then false), searched
 // out from guess: a bracket around it is widened, doubling, until it holds
 // the point, then halved. Costs the logarithm of how far the guess is off.
-template <class P>
-const int32_t* PartitionNear(const int32_t* first, const int32_t* last, const int32_t* guess, P p) {
+template <class T, class P>
+const T* PartitionNear(const T* first, const T* last, const T* guess, P p) {
     guess = std::clamp(guess, first, last);
-    const int32_t* lo = guess;
+    const T* lo = guess;
     for (ptrdiff_t reach = 1; lo > first && !p(lo[-1]); reach *= 2)
         lo = lo - first > reach ? lo - reach : first;
-    const int32_t* hi = guess;
+    const T* hi = guess;
     for (ptrdiff_t reach = 1; hi < last && p(*hi); reach *= 2)
         hi = last - hi > reach ? hi + reach : last;
     return std::partition_point(lo, hi, p);
@@ -100,6 +101,9 @@ class TWipeRipple : public TCustomWipe {
         qw_ = (W() + 1) / 2;
         qh_ = (H() + 1) / 2;
         const size_t cells = size_t(qw_) * size_t(qh_);
+        // Half the diagonal of the largest picture, below 11586, fits the
+        // distances' 16 bits.
+        static_assert(kMaxSurfaceSide <= 16384);
         distance_.resize(cells);
         cos_.resize(cells);
         sin_.resize(cells);
@@ -107,9 +111,9 @@ class TWipeRipple : public TCustomWipe {
             for (int32_t x = 0; x < qw_; ++x) {
                 const double dx = x - W() / 2, dy = y - H() / 2, len = std::hypot(dx, dy);
                 const size_t i = size_t(y) * size_t(qw_) + size_t(x);
-                distance_[i] = int32_t(RoundEven(len));
-                cos_[i] = len > 0 ? int32_t(RoundEven(dx / len * 65536)) : 0;
-                sin_[i] = len > 0 ? int32_t(RoundEven(dy / len * 65536)) : 0;
+                distance_[i] = uint16_t(RoundEven(len));
+                cos_[i] = uint16_t(len > 0 ? -RoundEven(dx / len * 65536) : 0);
+                sin_[i] = uint16_t(len > 0 ? -RoundEven(dy / len * 65536) : 0);
             }
         length_ = std::min(W() / 2, H() / 2) * 2 / 3;
         wave_made_ = false;  // at the first render, and again when P0 changes
@@ -162,11 +166,11 @@ class TWipeRipple : public TCustomWipe {
         int32_t wave_from = qw_ / 2, passed_from = qw_ / 2;
         for (int32_t y = 0; y < qh_; ++y) {
             const size_t at = size_t(y) * size_t(qw_);
-            const int32_t* distance = distance_.data() + at;
+            const uint16_t* distance = distance_.data() + at;
             auto k_at = [&](int32_t x) { return distance[x] + last - radius; };
             // Distances never grow along a quarter row, so the runs' ends are
             // found by searching out from the row before's.
-            const int32_t* row_end = distance + qw_;
+            const uint16_t* row_end = distance + qw_;
             wave_from = int32_t(PartitionNear(distance, row_end, distance + wave_from,
                                               [&](int32_t d) { return d + last - radius > last; }) -
                                 distance);
@@ -190,8 +194,10 @@ class TWipeRipple : public TCustomWipe {
                             cos_.data() + at, sin_.data() + at);
             for (; x < passed_from; ++x) {
                 const int64_t m = distance[x] + int64_t(wave_[size_t(k_at(x))]);
-                int64_t sx = w / 2 + ((m * cos_[at + size_t(x)] + 32768) >> 16),
-                        sy = h / 2 + ((m * sin_[at + size_t(x)] + 32768) >> 16);
+                int64_t sx = w / 2 +
+                             ((m * Direction(cos_[at + size_t(x)], x == w / 2) + 32768) >> 16),
+                        sy = h / 2 +
+                             ((m * Direction(sin_[at + size_t(x)], y == h / 2) + 32768) >> 16);
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h) sx = x, sy = y;  // plain B
                 // The pixel and its three mirrors, each read from the mirrored point.
                 for (int i = 0; i < 2; ++i)
@@ -216,11 +222,31 @@ class TWipeRipple : public TCustomWipe {
         }
     }
 
-    // centre + ((m × direction + 32768) >> 16) in each lane.
-    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Along(__m512i m, __m512i direction,
+    // A part of a direction ×65536 from its 16 bits as kept; on_axis: the
+    // pixel lies on the centre's column (for the cos) or row (for the sin).
+    static int32_t Direction(uint16_t kept, bool on_axis) {
+        return kept == 0 && !on_axis ? -65536 : -int32_t(kept);
+    }
+    // The lanes `count` of a table row as 32-bit numbers.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Widen(__mmask16 count,
+                                                                      const uint16_t* at) {
+        return _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(count, at));
+    }
+    // The size of a part of the direction in each lane of `count`: the
+    // lanes `on_axis` as kept, the others with a kept 0 as 65536.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Sizes(__mmask16 count,
+                                                                      const uint16_t* at,
+                                                                      __mmask16 on_axis) {
+        const __m512i kept = Widen(count, at);
+        const __mmask16 full =
+            __mmask16(_mm512_mask_cmpeq_epi32_mask(count, kept, _mm512_setzero_si512()) & ~on_axis);
+        return _mm512_mask_mov_epi32(kept, full, _mm512_set1_epi32(65536));
+    }
+    // centre + ((m × −size + 32768) >> 16) in each lane.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] static __m512i Along(__m512i m, __m512i size,
                                                                       __m512i half,
                                                                       int32_t centre) {
-        const __m512i p = _mm512_add_epi32(_mm512_mullo_epi32(m, direction), half);
+        const __m512i p = _mm512_sub_epi32(half, _mm512_mullo_epi32(m, size));
         return _mm512_add_epi32(_mm512_set1_epi32(centre), _mm512_srai_epi32(p, 16));
     }
     // The gathered form: the lanes in `lanes` from src[row + col], the rest kept.
@@ -244,7 +270,8 @@ class TWipeRipple : public TCustomWipe {
     // gathered.
     [[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t BendRow(
         const SurfaceLock& tl, const SurfaceLock& bl, int32_t y, int32_t x0, int32_t x1,
-        int32_t k_offset, const int32_t* distance, const int32_t* cos, const int32_t* sin) const {
+        int32_t k_offset, const uint16_t* distance, const uint16_t* cos,
+        const uint16_t* sin) const {
         const int32_t w = W(), h = H();
         const auto* src = reinterpret_cast<const int32_t*>(bl.Row(0));
         const int32_t pitch = int32_t((bl.Row(1) - bl.Row(0)) / 4);
@@ -267,7 +294,7 @@ class TWipeRipple : public TCustomWipe {
         for (int32_t x = x0, n = 0; x < x1; x += n) {
             n = std::min(16 - ((x - 8) & 15), x1 - x);
             const __mmask16 count = __mmask16((1u << n) - 1);
-            const __m512i d = _mm512_maskz_loadu_epi32(count, distance + x);
+            const __m512i d = Widen(count, distance + x);
             const __m512i k = _mm512_add_epi32(d, _mm512_set1_epi32(k_offset));
             // Distances fall by at most one a pixel, so the step's wave
             // entries lie within sixteen of the last lane's.
@@ -278,8 +305,11 @@ class TWipeRipple : public TCustomWipe {
                     ? _mm512_permutexvar_epi32(k_rel, _mm512_loadu_si512(wave_.data() + k_low))
                     : _mm512_mask_i32gather_epi32(zero, count, k, wave_.data(), 4);
             const __m512i m = _mm512_add_epi32(d, bend);
-            __m512i sx = Along(m, _mm512_maskz_loadu_epi32(count, cos + x), half, w / 2);
-            __m512i sy = Along(m, _mm512_maskz_loadu_epi32(count, sin + x), half, h / 2);
+            // The centre's own column and row are where a stored 0 is a 0.
+            const __mmask16 centre_column =
+                w / 2 >= x && w / 2 < x + n ? __mmask16(1u << (w / 2 - x)) : 0;
+            __m512i sx = Along(m, Sizes(count, cos + x, centre_column), half, w / 2);
+            __m512i sy = Along(m, Sizes(count, sin + x, y == h / 2 ? count : 0), half, h / 2);
             // Points off the picture read B where the pixel itself is (below
             // 0 is far above the picture as an unsigned number).
             const __mmask16 off = _mm512_cmpge_epu32_mask(sx, wv) | _mm512_cmpge_epu32_mask(sy, hv);
@@ -414,7 +444,12 @@ class TWipeRipple : public TCustomWipe {
     int32_t qw_ = 0, qh_ = 0, length_ = 0, wave_p0_ = 0;
     bool wave_made_ = false;
     // Each quarter pixel's distance from the centre and direction ×65536.
-    std::vector<int32_t> distance_, cos_, sin_;
+    // Over the top-left quarter the direction's parts are never above 0, so
+    // their sizes are kept, in 16 bits: a size of 65536 is kept as 0, which
+    // a part is only on the centre's own column (cos) or row (sin). The
+    // tables are then half the size, which counts where the three pictures
+    // already fill the cache.
+    std::vector<uint16_t> distance_, cos_, sin_;
     std::vector<int32_t> wave_;
 };
 

@@ -96,7 +96,10 @@ class TWipeCurtain : public TWipeOrderMask {
 };
 
 // Cells of P0 × P0 grow from their middle, in an order by column (GridH), by
-// row (GridV) or by distance from the top-left corner (Grid).
+// row (GridV) or by distance from the top-left corner (Grid). Each render
+// works out the cells' squares; the mask row is made from them as rows are
+// drawn, changed only where a square begins or ends, so no plane of the
+// screen's size is cleared, filled and read again on every frame.
 class TWipeGrid : public TWipeMask {
   public:
     enum Order { kDistance, kColumns, kRows };
@@ -104,14 +107,12 @@ class TWipeGrid : public TWipeMask {
         : TWipeMask(t, a, b), order_(order) {}
 
   protected:
-    // One row of cells, repeated, is enough when cells open by column.
-    int32_t MaskHeight() const override {
-        return order_ == kColumns ? std::min(std::max(p0_, 2), H()) : H();
-    }
+    int32_t MaskHeight() const override { return 1; }
     std::string PrepareMask() override {
         cols_ = CeilDiv(W(), p0_);
         rows_ = CeilDiv(H(), p0_);
-        mask_rows_ = CeilDiv(MaskH(), p0_);
+        // One row of cells, repeated, is enough when cells open by column.
+        mask_rows_ = order_ == kColumns ? 1 : rows_;
         starts_.assign(size_t(cols_ * mask_rows_), 0);
         for (int64_t r = 0; r < mask_rows_; ++r)
             for (int64_t c = 0; c < cols_; ++c) {
@@ -121,6 +122,7 @@ class TWipeGrid : public TWipeMask {
                                                      : RoundEven(std::hypot(rr, cc));
                 starts_[size_t(r * cols_ + c)] = int32_t(h * 4);
             }
+        squares_.assign(starts_.size(), Square{});
         return {};
     }
     bool UpdateMask() override {
@@ -129,23 +131,67 @@ class TWipeGrid : public TWipeMask {
                                                 : RoundEven(std::hypot(rows_ - 1, cols_ - 1)) * 4;
         const int64_t level = Scaled(p1_ + span - 4);
         if (!SetLevel(level)) return false;
-        ClearMask(0);
-        for (int64_t r = 0; r < mask_rows_; ++r)
-            for (int64_t c = 0; c < cols_; ++c) {
-                const int64_t h = starts_[size_t(r * cols_ + c)];
-                if (level < h) continue;
-                const int64_t side = level - h >= p1_ ? p0_ : MulDiv(p0_, level - h, p1_);
-                if (side <= 0) continue;
-                const int64_t x = c * p0_ + (p0_ - side) / 2, y = r * p0_ + (p0_ - side) / 2;
-                FillMask(x, y, x + side, y + side, Opening(level, h, p1_));
-            }
+        for (size_t i = 0; i < squares_.size(); ++i) {
+            const int64_t h = starts_[i];
+            Square& sq = squares_[i];
+            sq = Square{};
+            if (level < h) continue;
+            const int64_t side = level - h >= p1_ ? p0_ : MulDiv(p0_, level - h, p1_);
+            if (side <= 0) continue;
+            // Within the cell: rows from, to − 1; columns likewise from the cell's left.
+            sq.from = int32_t((p0_ - side) / 2);
+            sq.to = int32_t(sq.from + side);
+            sq.value = Opening(level, h, p1_);
+        }
+        row_cells_ = -1;
         return true;
+    }
+    const uint8_t* MaskRowAt(int32_t y) override {
+        const int64_t cells = order_ == kColumns ? 0 : y / p0_;
+        const int32_t j = int32_t(y % p0_);
+        uint8_t* row = MaskRow(0);
+        if (cells != row_cells_) {
+            std::memset(row, 0, size_t(W()));
+            row_cells_ = cells;
+            row_j_ = -1;
+            next_change_ = -1;
+        }
+        // The row as it stands holds line row_j_ of the cells; nothing
+        // changes before line next_change_.
+        if (j != row_j_ && (j >= next_change_ || j < row_j_)) {
+            next_change_ = int32_t(p0_);
+            const Square* sq = squares_.data() + size_t(cells * cols_);
+            for (int64_t c = 0; c < cols_; ++c) {
+                const bool was = row_j_ >= sq[c].from && row_j_ < sq[c].to;
+                const bool is = j >= sq[c].from && j < sq[c].to;
+                if (was != is) {
+                    const int64_t left = c * p0_ + sq[c].from;
+                    const int64_t right = std::min<int64_t>(c * p0_ + sq[c].to, W());
+                    if (left < right)
+                        std::memset(row + left, is ? sq[c].value : 0, size_t(right - left));
+                }
+                if (sq[c].from > j)
+                    next_change_ = std::min(next_change_, sq[c].from);
+                else if (sq[c].to > j)
+                    next_change_ = std::min(next_change_, sq[c].to);
+            }
+        }
+        row_j_ = j;
+        return row;
     }
 
   private:
+    struct Square {
+        int32_t from = 0, to = 0;
+        uint8_t value = 0;
+    };
     Order order_;
     int64_t cols_ = 0, rows_ = 0, mask_rows_ = 0;
     std::vector<int32_t> starts_;  // h × 4 of each cell
+    std::vector<Square> squares_;  // each cell's square at the current level
+    // The cells' row the mask row was made for, and the line of it.
+    int64_t row_cells_ = -1;
+    int32_t row_j_ = -1, next_change_ = -1;
 };
 
 // The dots of a 64 × 64 tile turn to B one by one in the order of the

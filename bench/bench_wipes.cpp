@@ -44,13 +44,15 @@ Screen& GetScreen(int64_t w) {
     return *s;
 }
 
-std::unique_ptr<TVuskFrameList> MaskPicture(const std::string&) {
+// A radial grey picture of w × h.
+std::unique_ptr<TVuskFrameList> MaskPicture(int32_t w, int32_t h) {
     auto list = std::make_unique<TVuskFrameList>();
     TDIBSurface& pic = list->AddFrame().picture;
-    pic.SetSize(256, 256, 24);
-    for (int32_t y = 0; y < 256; ++y)
-        for (int32_t x = 0; x < 256; ++x) {
-            const uint32_t g = uint32_t(std::min(255.0, std::hypot(x - 128, y - 128) * 2));
+    pic.SetSize(w, h, 24);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t g = uint32_t(
+                std::min(255.0, std::hypot((x - w / 2) * 256 / w, (y - h / 2) * 256 / h) * 2));
             pic.SetPixel(x, y, g * 0x010101u);
         }
     return list;
@@ -94,11 +96,15 @@ void BM_OrOfTwo(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * s.Bytes());
 }
 
-void BM_Wipe(benchmark::State& state, int kind) {
+// The mask kinds read a 256 × 256 picture, tiled; with `whole_mask` one of
+// the screen's size, so that no row of it repeats.
+void BM_Wipe(benchmark::State& state, int kind, bool whole_mask = false) {
     Screen& s = GetScreen(state.range(0));
     WipeContext ctx;
     ctx.random_seed = 1;
-    ctx.load_picture = MaskPicture;
+    ctx.load_picture = [&](const std::string&) {
+        return whole_mask ? MaskPicture(s.w, s.h) : MaskPicture(256, 256);
+    };
     s.target.DrawAll(s.a);
     std::unique_ptr<TCustomWipe> wipe = CreateWipe(kind, s.target, s.a, s.b, ctx);
     constexpr int32_t kDuration = 10000;
@@ -131,6 +137,14 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(
             (std::string("BM_Wipe/") + std::to_string(k.id) + "_" + k.name).c_str(),
             [id = k.id](benchmark::State& st) { BM_Wipe(st, id); })
+            ->Arg(800)
+            ->Arg(1920)
+            ->Unit(benchmark::kMicrosecond);
+    for (const int id : {19, 20, 21})
+        benchmark::RegisterBenchmark((std::string("BM_WipeScreenMask/") + std::to_string(id) + "_" +
+                                      FindWipeKind(std::to_string(id))->name)
+                                         .c_str(),
+                                     [id](benchmark::State& st) { BM_Wipe(st, id, true); })
             ->Arg(800)
             ->Arg(1920)
             ->Unit(benchmark::kMicrosecond);

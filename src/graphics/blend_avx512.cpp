@@ -159,6 +159,22 @@ void CopyPiecesAvx512(uint8_t* row, const RowPiece* pieces, int count) {
     }
 }
 
+void SelectRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        const __m512i pa = _mm512_loadu_si512(a + 4 * i), pb = _mm512_loadu_si512(b + 4 * i);
+        _mm512_storeu_si512(out + 4 * i, _mm512_mask_blend_epi32(_mm_test_epi8_mask(mv, mv), pa, pb));
+    }
+    if (i < n) {
+        const __mmask16 count = __mmask16((1u << (n - i)) - 1);
+        const __m128i mv = _mm_maskz_loadu_epi8(count, m + i);
+        const __m512i pa = _mm512_maskz_loadu_epi32(count, a + 4 * i);
+        const __m512i pb = _mm512_maskz_loadu_epi32(count, b + 4 * i);
+        _mm512_mask_storeu_epi32(out + 4 * i, count, _mm512_mask_blend_epi32(_mm_test_epi8_mask(mv, mv), pa, pb));
+    }
+}
+
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
     MaskGreyRow(out, a, b, g, k, n);
 }

@@ -106,6 +106,10 @@ struct RowPiece {
 void CopyPiecesPlain(uint8_t* row, const RowPiece* pieces, int count);
 // The same without a call per piece: short pieces are the rule. AVX-512 only.
 void CopyPiecesAvx512(uint8_t* row, const RowPiece* pieces, int count);
+// out[x] = b[x] where the mask byte m[x] is not 0, else a[x], for 32-bit
+// pixels: a choice in vectors with no test per group of pixels, for masks
+// whose two levels alternate within most groups. AVX-512 only.
+void SelectRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n);
 
 bool CpuHasAvx2();
 bool CpuHasAvx512();      // F, BW and VL

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "data/vuskframes.hpp"
+#include "graphics/blend_row.hpp"
+#include "graphics/blit.hpp"
 #include "graphics/wipe_mask.hpp"
 
 namespace mivo {
@@ -218,6 +220,18 @@ class TWipeDither : public TWipeMask {
             for (int32_t x = 0; x < W(); x += kTile)
                 std::memcpy(line + x, tile_ + size_t(y) * kTile, size_t(std::min(kTile, W() - x)));
         }
+        return true;
+    }
+
+    // Dots of A and B alternate at random within most groups of pixels,
+    // which the general loop would test and then mix: each pixel is chosen
+    // from both pictures in vectors instead, on 32-bit targets.
+    bool ComposeDirect() override {
+        if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512()) return false;
+        SurfaceLock tl(&target_), al(&a_), bl(&b_);
+        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
+        for (int32_t y = 0; y < H(); ++y)
+            SelectRow32Avx512(tl.Row(y), al.Row(y), bl.Row(y), MaskRowAt(y), W());
         return true;
     }
 

@@ -2,6 +2,7 @@
 // behaviours a scenario author relies on.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "golden.hpp"
@@ -76,33 +77,44 @@ TEST_P(WipeGolden, FramesMatchTheGoldenPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WipeGolden, ::testing::Range(1, 39));
 
+// Frames 25 %, 50 % and 75 % across on a w × h picture, forward above
+// reverse, drawn each way against one golden picture.
+void ExpectSheetAtSize(int kind, int32_t w, int32_t h, std::optional<int32_t> p0 = {},
+                       std::optional<int32_t> p1 = {}) {
+    WipeScene scene(w, h);
+    TDIBX sheet(3 * w, 2 * h, 32);
+    for (const bool fast : {false, true}) {
+        SetFastRowsEnabled(fast);
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < 3; ++i) {
+                WipeFrameRequest q;
+                q.kind = kind;
+                q.progress = 250 * (i + 1);
+                q.reverse = r == 1;
+                q.p0 = p0;
+                q.p1 = p1;
+                RenderWipeFrame(q, scene.target, scene.a, scene.b, scene.ctx);
+                sheet.Draw(i * w, r * h, false, false, false, TRect{0, 0, w, h}, scene.target);
+            }
+        mivo::testing::ExpectGolden(
+            "wipe_" + std::to_string(kind) + "_" + std::to_string(w) + "x" + std::to_string(h),
+            sheet.Bitmap());
+    }
+    SetFastRowsEnabled(true);
+}
+
 // The ripple and the spotlight keep tables over part of the picture and
 // mirror them. On odd sizes the centre row and column belong to the top-left
 // quarter; on a wide strip the directions come within a hair of the axis.
-// Both ways, 25 %, 50 % and 75 % across, each way of drawing.
 TEST(Wipes, RippleAndSpotlightMirrorTheirTablesOnOddSizesAndWideStrips) {
     for (const auto& [w, h] : {std::pair{81, 61}, std::pair{601, 5}})
-        for (const int kind : {18, 24}) {
-            WipeScene scene(w, h);
-            TDIBX sheet(3 * w, 2 * h, 32);
-            for (const bool fast : {false, true}) {
-                SetFastRowsEnabled(fast);
-                for (int r = 0; r < 2; ++r)
-                    for (int i = 0; i < 3; ++i) {
-                        WipeFrameRequest q;
-                        q.kind = kind;
-                        q.progress = 250 * (i + 1);
-                        q.reverse = r == 1;
-                        RenderWipeFrame(q, scene.target, scene.a, scene.b, scene.ctx);
-                        sheet.Draw(i * w, r * h, false, false, false, TRect{0, 0, w, h},
-                                   scene.target);
-                    }
-                mivo::testing::ExpectGolden("wipe_" + std::to_string(kind) + "_" +
-                                                std::to_string(w) + "x" + std::to_string(h),
-                                            sheet.Bitmap());
-            }
-        }
-    SetFastRowsEnabled(true);
+        for (const int kind : {18, 24}) ExpectSheetAtSize(kind, w, h);
+}
+
+// The grids make their mask a row at a time from the cells' squares; cells
+// that the right and bottom edges cut, and squares of every side.
+TEST(Wipes, GridsCutByTheEdgesOpenTheirSquares) {
+    for (const int kind : {8, 9, 10}) ExpectSheetAtSize(kind, 83, 57, 12, 5);
 }
 
 // Kinds whose first frame is not A: the flash starts white, the mosaic starts in blocks, the small

@@ -57,7 +57,7 @@ TGreyPlane::TGreyPlane(const WipeContext* ctx, const std::string& name, int32_t 
     }
     const TDIBSurface& pic = list->GetFrame(0).picture;
     const int32_t pw = pic.Width();
-    count_ = std::min(pic.Height(), h);
+    count_ = std::max(std::min(pic.Height(), h), 1);
     rows_.resize(size_t(w) * size_t(count_));
     std::vector<uint8_t> tile(static_cast<size_t>(pw));
     for (int32_t y = 0; y < count_; ++y) {

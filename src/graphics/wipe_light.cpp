@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/blend_row.hpp"
@@ -151,7 +152,8 @@ class TWipeRipple : public TCustomWipe {
 
     // Along a quarter row the distance falls towards the middle column, so
     // the row is a run not reached yet (A), a run in the wave and a run
-    // passed (B); the first and last are copied whole, mirrors included.
+    // passed (B); the first and last are copied whole, mirrors included,
+    // after the wave.
     template <int B>
     void Run(const SurfaceLock& tl, const SurfaceLock& al, const SurfaceLock& bl, int64_t radius) {
         const int32_t w = W(), h = H();
@@ -164,6 +166,7 @@ class TWipeRipple : public TCustomWipe {
         // Where the wave starts and ends on the quarter row before: the
         // circles move little from one row to the next.
         int32_t wave_from = qw_ / 2, passed_from = qw_ / 2;
+        runs_.resize(size_t(qh_));
         for (int32_t y = 0; y < qh_; ++y) {
             const size_t at = size_t(y) * size_t(qw_);
             const uint16_t* distance = distance_.data() + at;
@@ -178,12 +181,7 @@ class TWipeRipple : public TCustomWipe {
                 int32_t(PartitionNear(distance + wave_from, row_end, distance + passed_from,
                                       [&](int32_t d) { return d + last - radius >= 0; }) -
                         distance);
-            for (const int32_t ry : {y, h - 1 - y}) {
-                CopyRun<B>(tl, al, ry, 0, wave_from);
-                CopyRun<B>(tl, al, ry, w - wave_from, w);
-                CopyRun<B>(tl, bl, ry, passed_from, qw_);
-                CopyRun<B>(tl, bl, ry, w - qw_, w - passed_from);
-            }
+            runs_[size_t(y)] = {wave_from, passed_from};
             int32_t x = wave_from;
             // The windows of the next quarter row read one row of B (and its
             // mirrors) that this one does not: ask for it now, as walking
@@ -206,6 +204,18 @@ class TWipeRipple : public TCustomWipe {
                             tl.At(i ? w - 1 - x : x, j ? h - 1 - y : y),
                             bl.At(int32_t(i ? w - 1 - sx : sx), int32_t(j ? h - 1 - sy : sy)), B);
             }
+        }
+        // The runs not reached yet and passed, copied down the screen in
+        // memory order once the wave is drawn. Made beside the wave, the
+        // lower half's copies went up the screen a row at a time, and at
+        // 1920 × 1080 the copies and the wave took longer together than
+        // one after the other.
+        for (int32_t ry = 0; ry < h; ++ry) {
+            const auto [not_reached, passed] = runs_[size_t(ry < qh_ ? ry : h - 1 - ry)];
+            CopyRun<B>(tl, al, ry, 0, not_reached);
+            CopyRun<B>(tl, bl, ry, passed, qw_);
+            CopyRun<B>(tl, bl, ry, w - qw_, w - passed);
+            CopyRun<B>(tl, al, ry, w - not_reached, w);
         }
     }
 
@@ -451,6 +461,8 @@ class TWipeRipple : public TCustomWipe {
     // already fill the cache.
     std::vector<uint16_t> distance_, cos_, sin_;
     std::vector<int32_t> wave_;
+    // Per quarter row: where the wave begins and where it is passed.
+    std::vector<std::pair<int32_t, int32_t>> runs_;
 };
 
 }  // namespace

@@ -444,7 +444,7 @@ void TMivoBaseList::Draw() {
     TRect drawn;
     if (transition_)
         for (int i = 0; i < 2; ++i)
-            for (const TRect& r : bases_[i]->DirtyList.Rects()) drawn = drawn.IsEmpty() ? r : Union(drawn, r);
+            for (const TRect& r : bases_[i]->DirtyList.Rects()) drawn = Cover(drawn, r);
     bases_[0]->DrawDirty();
     bases_[1]->DrawDirty();
     if (transition_) {

@@ -175,7 +175,7 @@ void TMivoLabel::Paint(int bit_count) {
             const TRect r = g.DrawGlyph(
                 ColourSurface, AlphaSurface, MakeRect(int32_t(x), int32_t(y), advance, FontHeight),
                 ink, 0, 0, 0, 0, k == 0, i + sjis::CharLen(line, i) >= line.size());
-            if (!r.IsEmpty()) changed = changed.IsEmpty() ? r : Union(changed, r);
+            changed = Cover(changed, r);
             x += advance;
         }
         changed = Intersect(changed, TRect{0, 0, w, h});

@@ -39,4 +39,10 @@ inline TRect Union(const TRect& a, const TRect& b) {
                  std::max(a.bottom, b.bottom)};
 }
 
+// The rectangle around both; an empty one adds nothing.
+inline TRect Cover(const TRect& a, const TRect& b) {
+    if (a.IsEmpty()) return b;
+    return b.IsEmpty() ? a : Union(a, b);
+}
+
 }  // namespace mivo

@@ -17,12 +17,6 @@ namespace {
 // nothing.
 constexpr int64_t kMaxBoxPixels = int64_t(1) << 24;
 
-// Both rectangles; an empty one adds nothing.
-TRect Cover(const TRect& a, const TRect& b) {
-    if (a.IsEmpty()) return b;
-    return b.IsEmpty() ? a : Union(a, b);
-}
-
 uint16_t CodeOf(const TWdGlyph& g) {
     return static_cast<const TWdChar&>(g).code;
 }

@@ -166,6 +166,16 @@ class TWipeTwist : public TCustomWipe {
     }
 
   private:
+    // Columns begin … end − 1, all in one state.
+    struct Run {
+        int32_t begin, end;
+        LineState::Kind kind;
+    };
+    // Rows top … bottom − 1.
+    struct Rows {
+        int32_t top = 0, bottom = 0;
+    };
+
     // Each turning row: its margins cleared and the picture's row stretched
     // onto the card.
     void DrawRows() {
@@ -288,6 +298,7 @@ class TWipeTwist : public TCustomWipe {
         // sixteen more that a stretch's last store may write into.
         const size_t along = size_t((h + 15) & ~15) + 16;
         cards_.resize(along * 16);
+        ClearAroundCards(tl, begin, bands);
         for (int32_t k = 0; k < bands; ++k) {
             const int32_t c0 = begin + k * 16;
             // The sides shown, the rows some card of the band covers and
@@ -370,9 +381,58 @@ class TWipeTwist : public TCustomWipe {
         }
     }
 
-    // The band's cards back on their feet, into the target at column c0:
-    // rows above and below every card are 0, and so are the lanes off their
-    // cards where some card begins or ends (start and len in the lanes).
+    // The rows some card of band k (sixteen columns from `begin` + 16k)
+    // crosses, widened to whole blocks of sixteen rows: TurnBack writes
+    // these, and the rows outside are 0 in every lane.
+    Rows BandBlocks(int32_t begin, int32_t k) const {
+        int64_t top = H(), bottom = 0;
+        for (int32_t i = 0; i < 16; ++i) {
+            const LineState& st = states_[size_t(begin + 16 * k + i)];
+            top = std::min(top, st.start);
+            bottom = std::max(bottom, st.start + st.len);
+        }
+        if (top >= bottom) return {};
+        return {int32_t(top & ~15), int32_t(std::min<int64_t>((bottom + 15) & ~15, H()))};
+    }
+
+    // Clears the blocks of rows that no card of their band crosses, row by
+    // row across the bands, so that most of the blank target is written in
+    // order instead of a band's width at a time down the screen.
+    [[gnu::target("avx512f,avx512bw,avx512vl")]] void ClearAroundCards(const SurfaceLock& tl,
+                                                                       int32_t begin,
+                                                                       int32_t bands) {
+        band_blocks_.resize(size_t(bands));
+        for (int32_t k = 0; k < bands; ++k) band_blocks_[size_t(k)] = BandBlocks(begin, k);
+        for (int32_t y0 = 0; y0 < H(); y0 += 16) {
+            // The runs of bands whose cards miss this block of rows.
+            clear_runs_.clear();
+            for (int32_t k = 0; k < bands;) {
+                const auto misses = [&](int32_t band) {
+                    const Rows& r = band_blocks_[size_t(band)];
+                    return y0 < r.top || y0 >= r.bottom;
+                };
+                if (!misses(k)) {
+                    ++k;
+                    continue;
+                }
+                int32_t e = k + 1;
+                while (e < bands && misses(e)) ++e;
+                clear_runs_.push_back({begin + 16 * k, begin + 16 * e, LineState::kWaiting});
+                k = e;
+            }
+            for (int32_t y = y0; y < std::min(y0 + 16, H()); ++y)
+                for (const Run& run : clear_runs_) {
+                    auto* out = reinterpret_cast<int32_t*>(tl.At(run.begin, y));
+                    for (int32_t c = run.begin; c < run.end; c += 16, out += 16)
+                        _mm512_storeu_si512(out, _mm512_setzero_si512());
+                }
+        }
+    }
+
+    // The band's cards back on their feet, into the target at column c0,
+    // over the blocks of rows some card crosses (the rest is cleared
+    // before): lanes off their cards where some card begins or ends are 0
+    // (start and len in the lanes).
     [[gnu::target("avx512f,avx512bw,avx512vl")]] void TurnBack(const SurfaceLock& tl, int32_t c0,
                                                                size_t along, int64_t top,
                                                                int64_t bottom, int64_t inner_top,
@@ -383,14 +443,10 @@ class TWipeTwist : public TCustomWipe {
         constexpr int32_t kWriteAhead = 32;
         auto* const column = reinterpret_cast<int32_t*>(tl.At(c0, 0));
         const ptrdiff_t pitch = (tl.Row(1) - tl.Row(0)) / 4;
-        for (int32_t y0 = 0; y0 < h; y0 += 16) {
+        const int32_t stop = int32_t(std::min<int64_t>((bottom + 15) & ~15, h));
+        for (int32_t y0 = int32_t(top & ~15); y0 < stop; y0 += 16) {
             const int32_t n = std::min(16, h - y0);
             int32_t* out = column + y0 * pitch;
-            if (y0 + 16 <= top || y0 >= bottom) {
-                for (int32_t i = 0; i < n; ++i, out += pitch)
-                    _mm512_storeu_si512(out, _mm512_setzero_si512());
-                continue;
-            }
             __m512i r[16];
             LoadTransposed16(cards_.data() + size_t(y0), ptrdiff_t(along), r);
             if (y0 < inner_top || y0 + 16 > inner_bottom) {
@@ -400,7 +456,7 @@ class TWipeTwist : public TCustomWipe {
                     since = _mm512_add_epi32(since, _mm512_set1_epi32(1));
                 }
             }
-            const int32_t ahead = std::clamp(h - kWriteAhead - y0, 0, n);
+            const int32_t ahead = std::clamp(stop - kWriteAhead - y0, 0, n);
             for (int32_t i = 0; i < n; ++i, out += pitch) {
                 if (i < ahead) PrefetchForWrite(out + kWriteAhead * pitch);
                 _mm512_storeu_si512(out, r[i]);
@@ -481,11 +537,6 @@ class TWipeTwist : public TCustomWipe {
         return end;
     }
 
-    struct Run {
-        int32_t begin, end;
-        LineState::Kind kind;
-    };
-
     bool vertical_;
     std::vector<LineState> states_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
@@ -493,11 +544,10 @@ class TWipeTwist : public TCustomWipe {
     std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
     std::vector<uint16_t> sides_;  // per band: the lanes showing A
     std::vector<int32_t> cards_;   // a band's cards, turned on their side
+    std::vector<Rows> band_blocks_;  // per band: the blocks of rows its cards cross
+    std::vector<Run> clear_runs_;    // per block of rows: the runs of bands cleared
     // A and B on their sides, row c holding column c (rows on_side_along_
     // apart), and per block of sixteen columns the rows not made yet.
-    struct Rows {
-        int32_t top = 0, bottom = 0;
-    };
     std::vector<int32_t, AlignedAllocator<int32_t>> on_side_[2];
     std::vector<Rows> on_side_stale_[2];
     int32_t on_side_along_ = 0;

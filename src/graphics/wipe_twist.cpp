@@ -301,17 +301,14 @@ class TWipeTwist : public TCustomWipe {
         ClearAroundCards(tl, begin, bands);
         for (int32_t k = 0; k < bands; ++k) {
             const int32_t c0 = begin + k * 16;
-            // The sides shown, the rows some card of the band covers and
-            // the rows every card covers, and each card's start, length and
-            // step.
+            // The sides shown, the rows every card covers, and each card's
+            // start and length.
             uint32_t from_a = 0;
-            int64_t top = h, bottom = 0, inner_top = 0, inner_bottom = h;
+            int64_t inner_top = 0, inner_bottom = h;
             alignas(64) int32_t starts[16], lengths[16];
             for (int32_t i = 0; i < 16; ++i) {
                 const LineState& st = states_[size_t(c0 + i)];
                 if (st.shows_a) from_a |= 1u << i;
-                top = std::min(top, st.start);
-                bottom = std::max(bottom, st.start + st.len);
                 inner_top = std::max(inner_top, st.start);
                 inner_bottom = std::min(inner_bottom, st.start + st.len);
                 starts[i] = int32_t(st.start);
@@ -329,8 +326,8 @@ class TWipeTwist : public TCustomWipe {
                                    reinterpret_cast<const uint8_t*>(source), uint32_t(st.step),
                                    int32_t(st.len), h);
             }
-            TurnBack(tl, c0, along, top, bottom, inner_top, inner_bottom, _mm512_load_si512(starts),
-                     _mm512_load_si512(lengths));
+            TurnBack(tl, c0, along, band_blocks_[size_t(k)], inner_top, inner_bottom,
+                     _mm512_load_si512(starts), _mm512_load_si512(lengths));
         }
         return begin + bands * 16;
     }
@@ -434,8 +431,8 @@ class TWipeTwist : public TCustomWipe {
     // before): lanes off their cards where some card begins or ends are 0
     // (start and len in the lanes).
     [[gnu::target("avx512f,avx512bw,avx512vl")]] void TurnBack(const SurfaceLock& tl, int32_t c0,
-                                                               size_t along, int64_t top,
-                                                               int64_t bottom, int64_t inner_top,
+                                                               size_t along, Rows blocks,
+                                                               int64_t inner_top,
                                                                int64_t inner_bottom, __m512i start,
                                                                __m512i len) {
         const int32_t h = H();
@@ -443,8 +440,8 @@ class TWipeTwist : public TCustomWipe {
         constexpr int32_t kWriteAhead = 32;
         auto* const column = reinterpret_cast<int32_t*>(tl.At(c0, 0));
         const ptrdiff_t pitch = (tl.Row(1) - tl.Row(0)) / 4;
-        const int32_t stop = int32_t(std::min<int64_t>((bottom + 15) & ~15, h));
-        for (int32_t y0 = int32_t(top & ~15); y0 < stop; y0 += 16) {
+        const int32_t stop = blocks.bottom;
+        for (int32_t y0 = blocks.top; y0 < stop; y0 += 16) {
             const int32_t n = std::min(16, h - y0);
             int32_t* out = column + y0 * pitch;
             __m512i r[16];
@@ -541,9 +538,9 @@ class TWipeTwist : public TCustomWipe {
     std::vector<LineState> states_;
     std::vector<int32_t> cols_;  // a stretched row's source columns
     std::vector<Run> runs_;
-    std::vector<int32_t> lanes_;   // per band of sixteen columns: starts, stops, steps
-    std::vector<uint16_t> sides_;  // per band: the lanes showing A
-    std::vector<int32_t> cards_;   // a band's cards, turned on their side
+    std::vector<int32_t> lanes_;     // per band of sixteen columns: starts, stops, steps
+    std::vector<uint16_t> sides_;    // per band: the lanes showing A
+    std::vector<int32_t> cards_;     // a band's cards, turned on their side
     std::vector<Rows> band_blocks_;  // per band: the blocks of rows its cards cross
     std::vector<Run> clear_runs_;    // per block of rows: the runs of bands cleared
     // A and B on their sides, row c holding column c (rows on_side_along_

@@ -49,9 +49,15 @@ inline void ShiftSixteen(uint8_t* out, const uint8_t* a, const uint8_t* b, __m25
         return t;
     }();
     const __m512i grey = _mm512_shuffle_epi8(_mm512_broadcast_i32x4(v), _mm512_load_si512(kPicks.data()));
-    const __m512i pa = kWhole ? _mm512_loadu_si512(a) : _mm512_maskz_loadu_epi32(count, a);
-    const __m512i pb = kWhole ? _mm512_loadu_si512(b) : _mm512_maskz_loadu_epi32(count, b);
-    const __m512i s = _mm512_mask_blend_epi32(use_b, pa, pb);
+    // A group all from one picture reads only that one: over the wide areas
+    // that are A or B alone the other picture stays out of the cache.
+    auto load = [&](const uint8_t* p) {
+        return kWhole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(count, p);
+    };
+    const __mmask16 from_b = use_b & count;
+    const __m512i s = from_b == 0       ? load(a)
+                      : from_b == count ? load(b)
+                                        : _mm512_mask_blend_epi32(use_b, load(a), load(b));
     constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
     const __m512i r = kSubtract ? _mm512_maskz_subs_epu8(kColourBytes, s, grey) : _mm512_maskz_adds_epu8(kColourBytes, s, grey);
     if constexpr (kWhole)

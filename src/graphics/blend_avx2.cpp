@@ -47,6 +47,7 @@ struct Avx2 {
     static T MaskOr(T a, T b) { return _mm256_or_si256(a, b); }
     static T Select(T m, T a, T b) { return _mm256_blendv_epi8(b, a, m); }
     static bool AllSet(T m) { return _mm256_movemask_epi8(m) == -1; }
+    static bool NoneSet(T m) { return _mm256_movemask_epi8(m) == 0; }
     static T Mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
     static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
     static T Sub16(T a, T b) { return _mm256_sub_epi16(a, b); }

@@ -120,9 +120,13 @@ struct Packed {
         auto loop = [&]<bool kSubtract>() {
             _Pragma("GCC unroll 2")
             for (; i + N <= n; i += N) {
-                const T pa = V::Load(a + size_t(i) * 4), pb = V::Load(b + size_t(i) * 4);
                 const M keep_a = V::WeightIs(use_b + i, V::Weights16(use_b + i), 0);
-                const T s = V::Select(keep_a, pa, pb);
+                // A group all from one picture reads only that one: over the
+                // wide areas that are A or B alone the other stays out of the cache.
+                const uint8_t *at_a = a + size_t(i) * 4, *at_b = b + size_t(i) * 4;
+                const T s = V::AllSet(keep_a)    ? V::Load(at_a)
+                            : V::NoneSet(keep_a) ? V::Load(at_b)
+                                                 : V::Select(keep_a, V::Load(at_a), V::Load(at_b));
                 // v in bytes 0 and 2 of its pixel, and in byte 1 from the high spread.
                 const T g = V::OrAnd(V::Weights16(v + i), V::WeightsHigh16(v + i), middle);
                 const T r = kSubtract ? V::SubSatU8(s, g) : V::AddSatU8(s, g);

@@ -39,6 +39,7 @@ struct Sse2 {
     static T MaskOr(T a, T b) { return _mm_or_si128(a, b); }
     static T Select(T m, T a, T b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
     static bool AllSet(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+    static bool NoneSet(T m) { return _mm_movemask_epi8(m) == 0; }
     static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }

@@ -251,7 +251,17 @@ TEST(BlendFast, ShiftedRowsMatchTheChannelRules) {
                 v(static_cast<size_t>(n));
             for (auto& x : a) x = Pick(rng);
             for (auto& x : b) x = Pick(rng);
-            for (auto& x : use_b) x = uint8_t(rng.Next() % 3 ? 0 : rng.Next() % 255 + 1);
+            // Flags scattered, or in runs of A and of B as wide areas have
+            // them, so that whole groups come from one picture.
+            const bool runs = iter % 2;
+            uint8_t flag = 0;
+            for (auto& x : use_b) {
+                if (!runs)
+                    flag = uint8_t(rng.Next() % 3 ? 0 : rng.Next() % 255 + 1);
+                else if (rng.Next() % 12 == 0)
+                    flag = flag ? 0 : uint8_t(rng.Next() % 255 + 1);
+                x = flag;
+            }
             for (auto& x : v) x = Pick(rng);
             std::vector<uint8_t> out(size_t(n) * 4, 0xEE);
             const int done = impl.fn(out.data(), a.data(), b.data(), use_b.data(), v.data(), n, subtract);

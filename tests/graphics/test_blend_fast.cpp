@@ -367,3 +367,28 @@ TEST(BlendFast, StretchedRowsMatchTheirColumns) {
         for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(0xEE, got[i]) << "wrote past the row";
     }
 }
+
+// A row made of copied pieces, short and long, at any alignment of the row
+// and of the sources, some over others: the vector loop against the plain
+// one, and nothing written outside the pieces.
+TEST(BlendFast, PiecesCopyAsThePlainLoopDoes) {
+    if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 here";
+    Rng rng(6502);
+    std::vector<uint8_t> source(4096);
+    for (auto& v : source) v = uint8_t(rng.Next());
+    for (int iter = 0; iter < 2000; ++iter) {
+        const int32_t width = rng.Range(1, 1200);
+        std::vector<RowPiece> pieces(size_t(rng.Range(0, 8)));
+        for (RowPiece& p : pieces) {
+            p.at = rng.Range(0, width - 1);
+            p.bytes = rng.Range(0, std::min(width - p.at, 600));
+            p.src = source.data() + rng.Range(0, int32_t(source.size()) - p.bytes);
+        }
+        // The row starts anywhere within a cache line.
+        const size_t shift = size_t(rng.Range(0, 63));
+        std::vector<uint8_t> want(size_t(width) + 128, 0xEE), got(want);
+        CopyPiecesPlain(want.data() + shift, pieces.data(), int(pieces.size()));
+        CopyPiecesAvx512(got.data() + shift, pieces.data(), int(pieces.size()));
+        ASSERT_EQ(want, got) << "iteration " << iter;
+    }
+}

@@ -23,9 +23,23 @@ struct Packed {
     using T = typename V::T;
     using M = typename V::Mask;  // one flag per pixel
     static constexpr int N = V::kPixels;
-    // N mask bytes read at once to test for all-0 and all-255 groups.
-    using MaskWord = std::conditional_t<N == 4, uint32_t, std::conditional_t<N == 8, uint64_t, unsigned __int128>>;
+    // The N mask bytes of a group are tested for all-0 and all-255 in
+    // general registers, sixteen as two 64-bit words: a 128-bit integer
+    // would be loaded into a vector register and go through the stack.
+    using MaskWord = std::conditional_t<N == 4, uint32_t, uint64_t>;
+    static constexpr int kWords = N <= 8 ? 1 : N / 8;
 
+    // Whether the N mask bytes at m are all 0, or all 255.
+    static bool AllZero(const uint8_t* m) {
+        MaskWord any = 0;
+        for (int k = 0; k < kWords; ++k) any |= LoadWord(m + k * sizeof(MaskWord));
+        return any == 0;
+    }
+    static bool AllFull(const uint8_t* m) {
+        MaskWord all = ~MaskWord(0);
+        for (int k = 0; k < kWords; ++k) all &= LoadWord(m + k * sizeof(MaskWord));
+        return all == ~MaskWord(0);
+    }
     static MaskWord LoadWord(const uint8_t* m) {
         MaskWord w;
         std::memcpy(&w, m, sizeof w);
@@ -205,13 +219,12 @@ struct Packed {
             case RowKind::Mask:
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    const MaskWord word = LoadWord(mask + i);
-                    if (word == 0) {
+                    if (AllZero(mask + i)) {
                         Keep(i);
                         continue;
                     }
                     const T s = V::Load(S(i));
-                    if (word == ~MaskWord(0)) {
+                    if (AllFull(mask + i)) {
                         V::Store(D(i), s);
                         continue;
                     }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "graphics/blend_row.hpp"
@@ -414,13 +415,13 @@ class TWipeTwist : public TCustomWipe {
                 }
                 int32_t e = k + 1;
                 while (e < bands && misses(e)) ++e;
-                clear_runs_.push_back({begin + 16 * k, begin + 16 * e, LineState::kWaiting});
+                clear_runs_.push_back({begin + 16 * k, begin + 16 * e});
                 k = e;
             }
             for (int32_t y = y0; y < std::min(y0 + 16, H()); ++y)
-                for (const Run& run : clear_runs_) {
-                    auto* out = reinterpret_cast<int32_t*>(tl.At(run.begin, y));
-                    for (int32_t c = run.begin; c < run.end; c += 16, out += 16)
+                for (const auto& [from, to] : clear_runs_) {
+                    auto* out = reinterpret_cast<int32_t*>(tl.At(from, y));
+                    for (int32_t c = from; c < to; c += 16, out += 16)
                         _mm512_storeu_si512(out, _mm512_setzero_si512());
                 }
         }
@@ -542,7 +543,8 @@ class TWipeTwist : public TCustomWipe {
     std::vector<uint16_t> sides_;    // per band: the lanes showing A
     std::vector<int32_t> cards_;     // a band's cards, turned on their side
     std::vector<Rows> band_blocks_;  // per band: the blocks of rows its cards cross
-    std::vector<Run> clear_runs_;    // per block of rows: the runs of bands cleared
+    // Per block of rows: the columns of the runs of bands cleared.
+    std::vector<std::pair<int32_t, int32_t>> clear_runs_;
     // A and B on their sides, row c holding column c (rows on_side_along_
     // apart), and per block of sixteen columns the rows not made yet.
     std::vector<int32_t, AlignedAllocator<int32_t>> on_side_[2];

@@ -246,7 +246,7 @@ struct Packed {
             case RowKind::MaskAdd:
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    if (LoadWord(mask + i) == 0) {
+                    if (AllZero(mask + i)) {
                         Keep(i);
                         continue;
                     }
@@ -280,7 +280,7 @@ struct Packed {
                 const T ce = EvenLanes(colour), co = OddLanes(colour);
                 _Pragma("GCC unroll 2")
                 for (; i + N <= n; i += N) {
-                    if (LoadWord(mask + i) == 0) {
+                    if (AllZero(mask + i)) {
                         Keep(i);
                         continue;
                     }

@@ -69,7 +69,15 @@ TEST(BlendFast, RowsMatchTheReference) {
             std::vector<uint8_t> src(size_t(n) * b + 4), dst(size_t(n) * b + 4), mask(size_t(n) + 16);
             for (auto& v : src) v = Pick(rng);
             for (auto& v : dst) v = Pick(rng);
-            for (auto& v : mask) v = Pick(rng);
+            // Masks of scattered bytes, or of runs as glyphs and shapes have
+            // them, so that whole groups and parts of groups are 0 or 255.
+            if (iter % 2)
+                for (auto& v : mask) v = Pick(rng);
+            else
+                for (size_t i = 0; i < mask.size();) {
+                    const uint8_t v = Pick(rng);
+                    for (int run = rng.Range(1, 24); run > 0 && i < mask.size(); --run) mask[i++] = v;
+                }
             // Some pixels equal between source and destination, some equal to the key or colour.
             for (int i = 0; i < n; i += 3) std::copy_n(&src[size_t(i) * b], b, &dst[size_t(i) * b]);
             op.key = n ? uint32_t(src[0] | src[1] << 8 | src[2] << 16) : 0;

@@ -16,6 +16,19 @@ inline __m512i FromSixtyFour(const int32_t* at, __m512i rel) {
     return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(rel, _mm512_set1_epi32(32)), low, high);
 }
 
+// Lane i: at[rel[i]] for rel within 0 … kWindow − 1 (16, 32, 64 or 128),
+// from loads and permutes.
+template <int kWindow>
+inline __m512i FromWindow(const int32_t* at, __m512i rel) {
+    if constexpr (kWindow == 16) return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(at));
+    if constexpr (kWindow == 32)
+        return _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
+    if constexpr (kWindow == 64) return FromSixtyFour(at, rel);
+    if constexpr (kWindow == 128)
+        return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(rel, _mm512_set1_epi32(64)), FromSixtyFour(at, rel),
+                                       FromSixtyFour(at + 64, rel));
+}
+
 // The pixels of a row at sixteen column indexes lying within lo … lo + span:
 // loads and permutes when they lie within 16, 32, 64 or 128 pixels the row
 // holds from lo (eight loads and four permutes still cost less than a
@@ -24,13 +37,10 @@ inline __m512i FetchSixteen(const int32_t* pixels, __m512i idx, int32_t lo, int3
                             __mmask16 count) {
     const __m512i rel = _mm512_sub_epi32(idx, _mm512_set1_epi32(lo));
     const int32_t* at = pixels + lo;
-    if (span < 16 && lo + 16 <= limit) return _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(at));
-    if (span < 32 && lo + 32 <= limit)
-        return _mm512_permutex2var_epi32(_mm512_loadu_si512(at), rel, _mm512_loadu_si512(at + 16));
-    if (span < 64 && lo + 64 <= limit) return FromSixtyFour(at, rel);
-    if (span < 128 && lo + 128 <= limit)
-        return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(rel, _mm512_set1_epi32(64)), FromSixtyFour(at, rel),
-                                       FromSixtyFour(at + 64, rel));
+    if (span < 16 && lo + 16 <= limit) return FromWindow<16>(at, rel);
+    if (span < 32 && lo + 32 <= limit) return FromWindow<32>(at, rel);
+    if (span < 64 && lo + 64 <= limit) return FromWindow<64>(at, rel);
+    if (span < 128 && lo + 128 <= limit) return FromWindow<128>(at, rel);
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), count, idx, pixels, 4);
 }
 
@@ -123,7 +133,29 @@ void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t
                                      _mm512_set1_epi32(int32_t(step)));
     const __m512i last_column = _mm512_set1_epi32(limit - 1);
     const int64_t end = limit - 1;
-    for (int64_t k = 0, at = 0; k < n; k += 16, at += 16 * int64_t(step), acc = _mm512_add_epi32(acc, by)) {
+    int64_t k = 0, at = 0;
+    // The sixteen sources of a whole step spread over at most this many
+    // pixels past the first, whatever the step's start: the window a step
+    // reads through is chosen once for the stretch, and whole steps whose
+    // window the row holds go without the tests of the general loop below.
+    const int64_t spread = ((int64_t(15) * step) >> 16) + 1;
+    auto whole_steps = [&]<int kWindow>() {
+        for (; k + 16 <= n; k += 16, at += 16 * int64_t(step), acc = _mm512_add_epi32(acc, by)) {
+            const int64_t first = at >> 16;
+            if (first + kWindow > limit) return;
+            const __m512i rel = _mm512_sub_epi32(_mm512_srli_epi32(acc, 16), _mm512_set1_epi32(int32_t(first)));
+            _mm512_storeu_si512(out + size_t(k) * 4, FromWindow<kWindow>(pixels + first, rel));
+        }
+    };
+    if (spread < 16)
+        whole_steps.template operator()<16>();
+    else if (spread < 32)
+        whole_steps.template operator()<32>();
+    else if (spread < 64)
+        whole_steps.template operator()<64>();
+    else if (spread < 128)
+        whole_steps.template operator()<128>();
+    for (; k < n; k += 16, at += 16 * int64_t(step), acc = _mm512_add_epi32(acc, by)) {
         const int32_t valid = int32_t(std::min<int64_t>(16, n - k));
         const __mmask16 count = __mmask16((1u << valid) - 1);
         const __m512i idx = _mm512_min_epu32(_mm512_srli_epi32(acc, 16), last_column);

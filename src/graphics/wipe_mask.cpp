@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/blend_row.hpp"
+#include "graphics/blit.hpp"
 #include "graphics/wipe_compose.hpp"
 
 namespace mivo {
@@ -28,6 +30,14 @@ void TWipeMask::DoRender() {
     if (!UpdateMask() || ComposeDirect()) return;
     const RowOp op = MaskRowOp(target_);
     ComposeRows(target_, a_, &op, &b_, [this](int32_t y) { return MaskRowAt(y); });
+}
+
+bool TWipeMask::ComposeRows32Avx512(const DirectRow& row) {
+    if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512()) return false;
+    SurfaceLock tl(&target_), al(&a_), bl(&b_);
+    if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
+    for (int32_t y = 0; y < H(); ++y) row(tl.Row(y), al.Row(y), bl.Row(y), y);
+    return true;
 }
 
 bool TWipeMask::SetLevel(int64_t level) {

@@ -5,6 +5,7 @@
 // says how the mask looks at a level; the target is drawn again only when
 // the level changes.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "graphics/wipe_kinds.hpp"
@@ -33,6 +34,12 @@ class TWipeMask : public TCustomWipe {
     // Draws the frame some faster way than through mask rows, where the kind
     // has one here; false to compose through MaskRowAt.
     virtual bool ComposeDirect() { return false; }
+    // For ComposeDirect: on 32-bit targets with the AVX-512 rows, each row y
+    // of the target made by row(out, a, b, y) from the rows of A and B
+    // (nothing when a surface cannot be locked); false elsewhere.
+    using DirectRow =
+        std::function<void(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t y)>;
+    bool ComposeRows32Avx512(const DirectRow& row);
 
     // True, and the level kept, when it differs from the last.
     bool SetLevel(int64_t level);

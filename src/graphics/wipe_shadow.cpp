@@ -11,7 +11,6 @@
 
 #include "data/vuskframes.hpp"
 #include "graphics/blend_row.hpp"
-#include "graphics/blit.hpp"
 #include "graphics/wipe_compose.hpp"
 #include "graphics/wipe_mask.hpp"
 
@@ -111,13 +110,9 @@ class TWipeShadow : public TWipeMask {
     // Sixteen pixels a step with the mask made in the same vector, where
     // the processor can.
     bool ComposeDirect() override {
-        if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512()) return false;
-        SurfaceLock tl(&target_), al(&a_), bl(&b_);
-        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
-        const auto row = CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi : MaskGreyRow32Avx512;
-        for (int32_t y = 0; y < H(); ++y)
-            row(tl.Row(y), al.Row(y), bl.Row(y), grey_.Row(y), shift_, W());
-        return true;
+        const auto fn = CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi : MaskGreyRow32Avx512;
+        return ComposeRows32Avx512([&](uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                       int32_t y) { fn(out, a, b, grey_.Row(y), shift_, W()); });
     }
 
   private:

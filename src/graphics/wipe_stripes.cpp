@@ -8,7 +8,6 @@
 
 #include "data/vuskframes.hpp"
 #include "graphics/blend_row.hpp"
-#include "graphics/blit.hpp"
 #include "graphics/wipe_mask.hpp"
 
 namespace mivo {
@@ -227,12 +226,10 @@ class TWipeDither : public TWipeMask {
     // which the general loop would test and then mix: each pixel is chosen
     // from both pictures in vectors instead, on 32-bit targets.
     bool ComposeDirect() override {
-        if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512()) return false;
-        SurfaceLock tl(&target_), al(&a_), bl(&b_);
-        if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
-        for (int32_t y = 0; y < H(); ++y)
-            SelectRow32Avx512(tl.Row(y), al.Row(y), bl.Row(y), MaskRowAt(y), W());
-        return true;
+        return ComposeRows32Avx512(
+            [&](uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t y) {
+                SelectRow32Avx512(out, a, b, MaskRowAt(y), W());
+            });
     }
 
   private:

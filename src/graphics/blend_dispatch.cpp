@@ -1,6 +1,7 @@
-// Chooses the row loop once per processor: AVX-512 (with VBMI where it is
+// Chooses the row loop for the processor: AVX-512 (with VBMI where it is
 // there) for 32-bit rows, AVX2, otherwise SSE2, for 32-bit and 16-bit rows;
-// other pixel sizes use the reference loop.
+// other pixel sizes use the reference loop. A cap on the vector sets lets the
+// loops of older processors run here too.
 #include <atomic>
 
 #include "graphics/blend_row.hpp"
@@ -8,36 +9,45 @@
 namespace mivo {
 
 namespace {
+
 std::atomic<bool> g_fast_rows{true};
-}
+std::atomic<VectorSet> g_cap{VectorSet::kAvx512Vbmi};
 
-bool CpuHasAvx2() {
+VectorSet DetectVectorSet() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    if (!__builtin_cpu_supports("avx2")) return VectorSet::kSse2;
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+        !__builtin_cpu_supports("avx512vl"))
+        return VectorSet::kAvx2;
+    return __builtin_cpu_supports("avx512vbmi") ? VectorSet::kAvx512Vbmi : VectorSet::kAvx512;
 #else
-    return false;
+    return VectorSet::kSse2;
 #endif
 }
 
-bool CpuHasAvx512() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl");
-    return has;
-#else
-    return false;
-#endif
+}  // namespace
+
+VectorSet CpuVectorSet() {
+    static const VectorSet cpu = DetectVectorSet();
+    return cpu;
 }
 
-bool CpuHasAvx512Vbmi() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = CpuHasAvx512() && __builtin_cpu_supports("avx512vbmi");
-    return has;
-#else
-    return false;
-#endif
+namespace {
+
+// The set in use: the processor's, or the cap where that is older.
+bool Uses(VectorSet set) {
+    return set <= CpuVectorSet() && set <= g_cap.load(std::memory_order_relaxed);
 }
+
+}  // namespace
+
+void CapVectorSet(VectorSet newest) { g_cap = newest; }
+
+bool CpuHasAvx2() { return Uses(VectorSet::kAvx2); }
+
+bool CpuHasAvx512() { return Uses(VectorSet::kAvx512); }
+
+bool CpuHasAvx512Vbmi() { return Uses(VectorSet::kAvx512Vbmi); }
 
 void SetFastRowsEnabled(bool enabled) { g_fast_rows = enabled; }
 

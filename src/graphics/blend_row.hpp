@@ -111,6 +111,15 @@ void CopyPiecesAvx512(uint8_t* row, const RowPiece* pieces, int count);
 // whose two levels alternate within most groups. AVX-512 only.
 void SelectRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n);
 
+// The vector sets the row loops come in, oldest first.
+enum class VectorSet { kSse2, kAvx2, kAvx512, kAvx512Vbmi };
+// The newest set this processor has.
+VectorSet CpuVectorSet();
+// Makes the loops stop at `newest` (or the processor's own newest, if older):
+// the loops older processors run are then tested and measured on this one.
+void CapVectorSet(VectorSet newest);
+
+// What the processor has, within the cap.
 bool CpuHasAvx2();
 bool CpuHasAvx512();      // F, BW and VL
 bool CpuHasAvx512Vbmi();  // those and VBMI

@@ -9,6 +9,7 @@
 #include "graphics/blend_row.hpp"
 #include "graphics/dibx.hpp"
 #include "test_pictures_helpers.hpp"
+#include "vector_sets.hpp"
 
 using namespace mivo;
 using mivo::testing::Rng;
@@ -154,6 +155,7 @@ const NamedOp kOps[] = {
 
 TEST(BlendFast, OperationsMatchTheReferenceOnRandomSurfaces) {
     Rng rng(777);
+    const auto sets = mivo::testing::VectorSetsHere();
     for (int bits : {32, 16, 15})
     for (const NamedOp& nop : kOps) {
         for (int iter = 0; iter < 60; ++iter) {
@@ -175,10 +177,17 @@ TEST(BlendFast, OperationsMatchTheReferenceOnRandomSurfaces) {
             SetFastRowsEnabled(false);
             nop.op(ref, s, m, x, y, v, fv, fh, r);
             SetFastRowsEnabled(true);
-            nop.op(d, s, m, x, y, v, fv, fh, r);
+            // Each case on the loops of one of the vector sets this processor runs.
+            const VectorSet set = sets[size_t(iter) % sets.size()];
+            {
+                const mivo::testing::VectorCap cap(set);
+                nop.op(d, s, m, x, y, v, fv, fh, r);
+            }
             for (int32_t py = 0; py < dh; ++py)
                 for (int32_t px = 0; px < dw; ++px)
-                    ASSERT_EQ(d.GetPixel(px, py), ref.GetPixel(px, py)) << nop.name << " " << bits << " bits at " << px << "," << py;
+                    ASSERT_EQ(d.GetPixel(px, py), ref.GetPixel(px, py))
+                        << nop.name << " " << bits << " bits on " << mivo::testing::VectorSetName(set)
+                        << " at " << px << "," << py;
         }
     }
 }

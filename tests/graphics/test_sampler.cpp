@@ -11,6 +11,7 @@
 #include "graphics/dibx.hpp"
 #include "graphics/raster.hpp"
 #include "test_pictures_helpers.hpp"
+#include "vector_sets.hpp"
 
 using namespace mivo;
 
@@ -141,10 +142,15 @@ TEST_P(Sampler, EveryOperationMatchesTheGoldenPicture) {
     SetFastRowsEnabled(false);
     const auto reference = DrawSampler(bits);
     SetFastRowsEnabled(true);
+    for (const VectorSet set : mivo::testing::VectorSetsHere()) {
+        const mivo::testing::VectorCap cap(set);
+        const auto fast = DrawSampler(bits);
+        for (int32_t y = 0; y < fast->GetHeight(); ++y)
+            for (int32_t x = 0; x < fast->GetWidth(); ++x)
+                ASSERT_EQ(fast->GetPixel(x, y), reference->GetPixel(x, y))
+                    << mivo::testing::VectorSetName(set) << " at " << x << "," << y;
+    }
     const auto fast = DrawSampler(bits);
-    for (int32_t y = 0; y < fast->GetHeight(); ++y)
-        for (int32_t x = 0; x < fast->GetWidth(); ++x)
-            ASSERT_EQ(fast->GetPixel(x, y), reference->GetPixel(x, y)) << x << "," << y;
     mivo::testing::ExpectGolden("sampler_" + std::to_string(bits), fast->Bitmap());
 }
 

@@ -8,9 +8,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "graphics/blend_row.hpp"
 #include "graphics/wipe_compose.hpp"
+#include "vector_sets.hpp"
 #include "wipe_fixture.hpp"
 
 using namespace mivo;
@@ -111,6 +113,8 @@ TEST(WipeCases, ComposedRowsEqualTheDrawingOperations) {
         mivo::testing::PaintRandom(mask, rng, 0xFF);
         const int v = int(rng.Next() % 256);
         SetFastRowsEnabled(rng.Next() & 1);
+        const auto sets = mivo::testing::VectorSetsHere();
+        const mivo::testing::VectorCap cap(sets[rng.Next() % sets.size()]);
         want.DrawAll(a);
         RowOp op;
         switch (iter % 3) {
@@ -225,13 +229,21 @@ namespace {
 
 // The frame r asks for, drawn by the reference loops and by the vector
 // paths, is the same both ways.
-bool FastEqualsReference(const WipeFrameRequest& r, WipeScene& s) {
+// The frame the reference loops draw, drawn again by the loops of every
+// vector set this processor runs; the sets that differ.
+std::string FastEqualsReference(const WipeFrameRequest& r, WipeScene& s) {
     SetFastRowsEnabled(false);
     RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
     const TDIBSurface want = s.target.Bitmap();
     SetFastRowsEnabled(true);
-    RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
-    return mivo::testing::SamePixels(want, s.target.Bitmap());
+    std::string differ;
+    for (const VectorSet set : mivo::testing::VectorSetsHere()) {
+        const mivo::testing::VectorCap cap(set);
+        RenderWipeFrame(r, s.target, s.a, s.b, s.ctx);
+        if (!mivo::testing::SamePixels(want, s.target.Bitmap()))
+            differ += std::string(differ.empty() ? "" : ", ") + mivo::testing::VectorSetName(set);
+    }
+    return differ;
 }
 
 }  // namespace
@@ -253,7 +265,7 @@ TEST(WipeCases, FastPathsEqualTheReferenceOnOddSizes) {
         r.reverse = rng.Next() & 1;
         r.name = "mask";
         if (rng.Next() & 1) r.p0 = rng.Range(-20, 70);
-        ASSERT_TRUE(FastEqualsReference(r, s))
+        ASSERT_EQ(FastEqualsReference(r, s), "")
             << "kind " << kind << " at " << w << " × " << h << ", progress " << r.progress
             << (r.reverse ? " reversed" : "") << ", P0 " << r.p0.value_or(-999);
     }
@@ -280,7 +292,7 @@ TEST(WipeCases, RipplesAndTwistsMatchTheReferenceOnLargerPictures) {
                     r.progress = progress;
                     r.reverse = progress == 610;
                     r.p0 = p0;
-                    ASSERT_TRUE(FastEqualsReference(r, s))
+                    ASSERT_EQ(FastEqualsReference(r, s), "")
                         << "kind " << kind << " at " << w << " × " << h << ", progress " << progress
                         << ", P0 " << p0;
                 }
@@ -301,7 +313,7 @@ TEST(WipeCases, VerticalTwistMatchesTheReferenceForCardsOfEveryLength) {
             r.duration = 1000;
             r.progress = progress;
             r.reverse = progress % 2 == 1;
-            ASSERT_TRUE(FastEqualsReference(r, s)) << w << " × " << h << ", progress " << progress;
+            ASSERT_EQ(FastEqualsReference(r, s), "") << w << " × " << h << ", progress " << progress;
         }
     }
 }

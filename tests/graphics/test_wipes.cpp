@@ -7,6 +7,7 @@
 
 #include "golden.hpp"
 #include "graphics/blend_row.hpp"
+#include "vector_sets.hpp"
 #include "wipe_fixture.hpp"
 
 using namespace mivo;
@@ -68,8 +69,12 @@ TEST_P(WipeGolden, FramesMatchTheGoldenPicture) {
     SetFastRowsEnabled(false);
     const TDIBSurface plain = Sheet(kind);
     SetFastRowsEnabled(true);
+    for (const VectorSet set : mivo::testing::VectorSetsHere()) {
+        const mivo::testing::VectorCap cap(set);
+        EXPECT_TRUE(SamePixels(plain, Sheet(kind)))
+            << "the " << mivo::testing::VectorSetName(set) << " loops differ from the reference";
+    }
     const TDIBSurface fast = Sheet(kind);
-    EXPECT_TRUE(SamePixels(plain, fast)) << "the row loops differ from the reference";
     std::string name = FindWipeKind(std::to_string(kind))->name;
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     mivo::testing::ExpectGolden("wipe_" + std::to_string(kind) + "_" + name.substr(3), fast);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/dibx.hpp"
+#include "vector_cap.hpp"
 
 using namespace mivo;
 

@@ -14,6 +14,7 @@
 #include "platform/text_encoding.hpp"
 #include "text/fontpixels.hpp"
 #include "text/tpword.hpp"
+#include "vector_cap.hpp"
 
 namespace {
 

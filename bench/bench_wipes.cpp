@@ -15,6 +15,7 @@
 
 #include "data/vuskframes.hpp"
 #include "graphics/wipes.hpp"
+#include "vector_cap.hpp"
 
 using namespace mivo;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/blend_packed.inl"
 #include "graphics/blend_packed16.inl"
@@ -67,7 +68,76 @@ struct Avx2 {
     static T SubSatU8(T a, T b) { return _mm256_subs_epu8(a, b); }
 };
 
+// Eight 16-bit levels (clamped to 0 … 511) to A or B brightened or
+// darkened by min(L, 511 − L), the fourth byte 0. A group all from one
+// picture reads only that one.
+template <bool kSubtract>
+inline void ShiftEight(uint8_t* out, const uint8_t* a, const uint8_t* b, __m128i level) {
+    level = _mm_min_epi16(_mm_max_epi16(level, _mm_setzero_si128()), _mm_set1_epi16(511));
+    const __m128i use_b = _mm_cmpgt_epi16(level, _mm_set1_epi16(255));
+    const __m128i v = _mm_min_epi16(level, _mm_sub_epi16(_mm_set1_epi16(511), level));
+    // Each grey in the three colour bytes of its pixel: the eight bytes in
+    // both halves, each half picking its own four.
+    const __m256i bytes = _mm256_broadcastq_epi64(_mm_packus_epi16(v, v));
+    const __m256i grey = _mm256_shuffle_epi8(
+        bytes, _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
+                                4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1));
+    const int from_b = _mm_movemask_epi8(use_b);
+    const auto* pa = reinterpret_cast<const __m256i*>(a);
+    const auto* pb = reinterpret_cast<const __m256i*>(b);
+    const __m256i s = from_b == 0        ? _mm256_loadu_si256(pa)
+                      : from_b == 0xFFFF ? _mm256_loadu_si256(pb)
+                                         : _mm256_blendv_epi8(_mm256_loadu_si256(pa), _mm256_loadu_si256(pb),
+                                                              _mm256_cvtepi16_epi32(use_b));
+    const __m256i r = kSubtract ? _mm256_subs_epu8(s, grey) : _mm256_adds_epu8(s, grey);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_and_si256(r, _mm256_set1_epi32(0x00FFFFFF)));
+}
+
+// A whole row of ShiftEight from levels(i), eight levels from pixel i on;
+// the last few pixels go through one more step on padded copies.
+template <bool kSubtract, class Levels>
+void ShiftRowOf(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, Levels&& levels) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const size_t at = size_t(i) * 4;
+        ShiftEight<kSubtract>(out + at, a + at, b + at, levels(i, 8));
+    }
+    if (i == n) return;
+    const size_t at = size_t(i) * 4, bytes = size_t(n - i) * 4;
+    alignas(32) uint8_t a_buf[32] = {}, b_buf[32] = {}, o_buf[32];
+    std::memcpy(a_buf, a + at, bytes);
+    std::memcpy(b_buf, b + at, bytes);
+    ShiftEight<kSubtract>(o_buf, a_buf, b_buf, levels(i, n - i));
+    std::memcpy(out + at, o_buf, bytes);
+}
+
+template <class Levels>
+void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subtract, Levels&& levels) {
+    if (subtract)
+        ShiftRowOf<true>(out, a, b, n, levels);
+    else
+        ShiftRowOf<false>(out, a, b, n, levels);
+}
+
 }  // namespace
+
+void ShiftedGreyLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k, int n,
+                             bool subtract) {
+    ShiftRow(out, a, b, n, subtract, [&](int i, int count) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, g + i, size_t(count));
+        return _mm_add_epi16(_mm_cvtepu8_epi16(_mm_cvtsi64_si128(int64_t(eight))), _mm_set1_epi16(k));
+    });
+}
+
+void ShiftedDistanceLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d, int16_t k,
+                                 int n, bool subtract) {
+    ShiftRow(out, a, b, n, subtract, [&](int i, int count) {
+        __m128i eight = _mm_setzero_si128();
+        std::memcpy(&eight, d + i, size_t(count) * 2);
+        return _mm_sub_epi16(_mm_set1_epi16(k), eight);
+    });
+}
 
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {
     RunPacked16<Avx2>(op, dst, src, mask, n);

@@ -71,7 +71,15 @@ int ShiftedRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uin
 ShiftedFn PickShiftedRow32();
 // The same with the flag and the grey made from a level L per pixel, clamped
 // to 0 … 511: B beyond 255, grey min(L, 511 − L); L = g[x] + k from greys or
-// L = k − d[x] from distances. Whole rows, AVX-512 only.
+// L = k − d[x] from distances. Whole rows, AVX2 or AVX-512.
+using ShiftedGreyLevelsFn = void (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g,
+                                     int16_t k, int n, bool subtract);
+using ShiftedDistanceLevelsFn = void (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d,
+                                         int16_t k, int n, bool subtract);
+void ShiftedGreyLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k,
+                             int n, bool subtract);
+void ShiftedDistanceLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d,
+                                 int16_t k, int n, bool subtract);
 void ShiftedGreyLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k,
                                int n, bool subtract);
 void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d,

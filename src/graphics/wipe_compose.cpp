@@ -129,17 +129,20 @@ void ComposeLevels(TCustomDIBX& target, TCustomDIBX& a, TCustomDIBX& b, bool sub
     SurfaceLock tl(&target), al(&a), bl(&b);
     if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
     const PixelFormat f = target.Format();
-    // Sixteen pixels a step straight from the levels where the processor
-    // can; otherwise each row's flags and greys are split out first.
-    if (f.IsRgb32() && FastRowsEnabled() && CpuHasAvx512()) {
+    // Sixteen or eight pixels a step straight from the levels where the
+    // processor can; otherwise each row's flags and greys are split out first.
+    if (f.IsRgb32() && FastRowsEnabled() && CpuHasAvx2()) {
+        const bool wide = CpuHasAvx512();
+        const ShiftedGreyLevelsFn from_greys =
+            wide ? ShiftedGreyLevels32Avx512 : ShiftedGreyLevels32Avx2;
+        const ShiftedDistanceLevelsFn from_distances =
+            wide ? ShiftedDistanceLevels32Avx512 : ShiftedDistanceLevels32Avx2;
         for (int32_t y = 0; y < target.GetHeight(); ++y) {
             const LevelRow row = levels(y);
             if (row.grey)
-                ShiftedGreyLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.grey, row.k, w,
-                                          subtract);
+                from_greys(tl.Row(y), al.Row(y), bl.Row(y), row.grey, row.k, w, subtract);
             else
-                ShiftedDistanceLevels32Avx512(tl.Row(y), al.Row(y), bl.Row(y), row.distance, row.k,
-                                              w, subtract);
+                from_distances(tl.Row(y), al.Row(y), bl.Row(y), row.distance, row.k, w, subtract);
         }
         return;
     }

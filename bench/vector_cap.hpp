@@ -1,0 +1,25 @@
+#pragma once
+// MIVO_VECTORS=sse2, avx2 or avx512 in the environment caps the row loops at
+// that vector set, so that what older processors run is measured here too.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "graphics/blend_row.hpp"
+
+namespace mivo::bench {
+
+inline const bool kVectorsCapped = [] {
+    const char* v = std::getenv("MIVO_VECTORS");
+    if (!v) return false;
+    const std::string_view name(v);
+    const VectorSet set = name == "sse2"     ? VectorSet::kSse2
+                          : name == "avx2"   ? VectorSet::kAvx2
+                          : name == "avx512" ? VectorSet::kAvx512
+                                             : VectorSet::kAvx512Vbmi;
+    CapVectorSet(set);
+    std::fprintf(stderr, "row loops capped at %s\n", v);
+    return true;
+}();
+
+}  // namespace mivo::bench

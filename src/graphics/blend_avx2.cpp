@@ -66,6 +66,27 @@ struct Avx2 {
     }
     static T AddSatU8(T a, T b) { return _mm256_adds_epu8(a, b); }
     static T SubSatU8(T a, T b) { return _mm256_subs_epu8(a, b); }
+
+    // Byte pairs (d, s) weighed by one multiply-add, as on AVX-512.
+    static constexpr bool kBytePairs = true;
+    static T PairsLo(T d, T s) { return _mm256_unpacklo_epi8(d, s); }
+    static T PairsHi(T d, T s) { return _mm256_unpackhi_epi8(d, s); }
+    static T MulAddPairs(T pairs, T weights) { return _mm256_maddubs_epi16(pairs, weights); }
+    // The high bytes of the 16-bit sums of PairsLo and PairsHi, back in pixel
+    // order (each 128-bit half packs its own), added to base; the fourth byte
+    // of each pixel is 0.
+    static T AddHighBytes(T base, T lo, T hi) {
+        const T high = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+        return _mm256_and_si256(_mm256_add_epi8(base, high), _mm256_set1_epi32(0x00FFFFFF));
+    }
+    // Each of eight mask bytes in all four bytes of its pixel.
+    static T Spread4(const uint8_t* m) {
+        const T b = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+        return _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                                       4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
+    }
+    // The pixels whose mask byte is above 127.
+    static Mask Above127(const uint8_t* m) { return _mm256_srai_epi32(Spread4(m), 31); }
 };
 
 // Eight 16-bit levels (clamped to 0 … 511) to A or B brightened or

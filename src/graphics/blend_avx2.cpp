@@ -140,7 +140,63 @@ void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subt
         ShiftRowOf<false>(out, a, b, n, levels);
 }
 
+// B over A through the mask clamp(g + k, 0, 255), eight pixels from i on,
+// by the Mask rule, with the blend on byte pairs.
+inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, __m128i by,
+                          bool add) {
+    const __m128i grey = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g));
+    const __m128i m = add ? _mm_adds_epu8(grey, by) : _mm_subs_epu8(grey, by);
+    const uint64_t word = uint64_t(_mm_cvtsi128_si64(m));
+    const auto* pa = reinterpret_cast<const __m256i*>(a);
+    const auto* pb = reinterpret_cast<const __m256i*>(b);
+    auto* o = reinterpret_cast<__m256i*>(out);
+    // Whole groups of A or of B are copies.
+    if (word == 0) return _mm256_storeu_si256(o, _mm256_loadu_si256(pa));
+    if (word == ~uint64_t(0)) return _mm256_storeu_si256(o, _mm256_loadu_si256(pb));
+    uint8_t bytes[8];
+    std::memcpy(bytes, &word, 8);
+    const __m256i d = _mm256_loadu_si256(pa), s = _mm256_loadu_si256(pb);
+    const __m256i m4 = Avx2::Spread4(bytes);
+    const __m256i r = Packed<Avx2>::MaskMixPairs(d, s, m4, _mm256_srai_epi32(m4, 31));
+    // 255 takes B, before the zero and equal tests that keep A.
+    const __m256i none = _mm256_cmpeq_epi32(m4, _mm256_setzero_si256());
+    const __m256i whole = _mm256_cmpeq_epi32(m4, _mm256_set1_epi32(-1));
+    const __m256i keep = _mm256_or_si256(none, Avx2::TestZero32(_mm256_xor_si256(d, s), _mm256_set1_epi32(0x00FFFFFF)));
+    _mm256_storeu_si256(o, _mm256_blendv_epi8(_mm256_blendv_epi8(r, d, keep), s, whole));
+}
+
 }  // namespace
+
+void MaskGreyRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
+    const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const size_t at = size_t(i) * 4;
+        MaskGreyEight(out + at, a + at, b + at, g + i, by, k >= 0);
+    }
+    if (i == n) return;
+    // The last few pixels on padded copies.
+    const size_t at = size_t(i) * 4, bytes = size_t(n - i) * 4;
+    alignas(32) uint8_t a_buf[32] = {}, b_buf[32] = {}, o_buf[32];
+    uint8_t g_buf[8] = {};
+    std::memcpy(a_buf, a + at, bytes);
+    std::memcpy(b_buf, b + at, bytes);
+    std::memcpy(g_buf, g + i, size_t(n - i));
+    MaskGreyEight(o_buf, a_buf, b_buf, g_buf, by, k >= 0);
+    std::memcpy(out + at, o_buf, bytes);
+}
+
+void SelectRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Each mask byte in all four bytes of its pixel: not 0 takes B.
+        const __m256i picks = _mm256_cmpeq_epi32(Avx2::Spread4(m + i), _mm256_setzero_si256());
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_blendv_epi8(pb, pa, picks));
+    }
+    for (; i < n; ++i) std::memcpy(out + 4 * i, (m[i] ? b : a) + 4 * i, 4);
+}
 
 void ShiftedGreyLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k, int n,
                              bool subtract) {

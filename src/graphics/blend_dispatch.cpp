@@ -80,6 +80,18 @@ ShiftedFn PickShiftedRow32() {
     return CpuHasAvx2() ? ShiftedRow32Avx2 : ShiftedRow32Sse2;
 }
 
+MaskGreyFn PickMaskGreyRow32() {
+    if (!g_fast_rows || !CpuHasAvx2()) return nullptr;
+    return CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi
+           : CpuHasAvx512()   ? MaskGreyRow32Avx512
+                              : MaskGreyRow32Avx2;
+}
+
+SelectFn PickSelectRow32() {
+    if (!g_fast_rows || !CpuHasAvx2()) return nullptr;
+    return CpuHasAvx512() ? SelectRow32Avx512 : SelectRow32Avx2;
+}
+
 GatherFn PickGatherRow32() {
     if (!g_fast_rows) return GatherRow32Reference;
     return CpuHasAvx512() ? GatherRow32Avx512 : CpuHasAvx2() ? GatherRow32Avx2 : GatherRow32Reference;

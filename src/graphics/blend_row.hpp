@@ -86,7 +86,11 @@ void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t
                                    int16_t k, int n, bool subtract);
 // A row of B drawn over a row of A through the mask m = clamp(g[x] + k, 0,
 // 255) by the Mask rule (0 keeps A, 255 takes B, equal pixels keep A, the
-// rest blend), written whole to out; −256 ≤ k ≤ 256. AVX-512 only.
+// rest blend), written whole to out; −256 ≤ k ≤ 256. AVX2 or AVX-512.
+using MaskGreyFn = void (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
+// The loop for this processor, or null without AVX2 (or with the reference loops forced).
+MaskGreyFn PickMaskGreyRow32();
+void MaskGreyRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
 void MaskGreyRow32Avx512Vbmi(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k,
                               int n);
@@ -116,7 +120,11 @@ void CopyPiecesPlain(uint8_t* row, const RowPiece* pieces, int count);
 void CopyPiecesAvx512(uint8_t* row, const RowPiece* pieces, int count);
 // out[x] = b[x] where the mask byte m[x] is not 0, else a[x], for 32-bit
 // pixels: a choice in vectors with no test per group of pixels, for masks
-// whose two levels alternate within most groups. AVX-512 only.
+// whose two levels alternate within most groups. AVX2 or AVX-512.
+using SelectFn = void (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n);
+// The loop for this processor, or null without AVX2 (or with the reference loops forced).
+SelectFn PickSelectRow32();
+void SelectRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n);
 void SelectRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n);
 
 // The vector sets the row loops come in, oldest first.

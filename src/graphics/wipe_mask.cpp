@@ -32,8 +32,8 @@ void TWipeMask::DoRender() {
     ComposeRows(target_, a_, &op, &b_, [this](int32_t y) { return MaskRowAt(y); });
 }
 
-bool TWipeMask::ComposeRows32Avx512(const DirectRow& row) {
-    if (!target_.Format().IsRgb32() || !FastRowsEnabled() || !CpuHasAvx512()) return false;
+bool TWipeMask::ComposeRows32(const DirectRow& row) {
+    if (!target_.Format().IsRgb32()) return false;
     SurfaceLock tl(&target_), al(&a_), bl(&b_);
     if (!tl.Ok() || !al.Ok() || !bl.Ok()) return true;
     for (int32_t y = 0; y < H(); ++y) row(tl.Row(y), al.Row(y), bl.Row(y), y);

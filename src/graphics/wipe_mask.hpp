@@ -34,12 +34,12 @@ class TWipeMask : public TCustomWipe {
     // Draws the frame some faster way than through mask rows, where the kind
     // has one here; false to compose through MaskRowAt.
     virtual bool ComposeDirect() { return false; }
-    // For ComposeDirect: on 32-bit targets with the AVX-512 rows, each row y
-    // of the target made by row(out, a, b, y) from the rows of A and B
-    // (nothing when a surface cannot be locked); false elsewhere.
+    // For ComposeDirect: on 32-bit targets, each row y of the target made by
+    // row(out, a, b, y) from the rows of A and B (nothing when a surface
+    // cannot be locked); false for other targets.
     using DirectRow =
         std::function<void(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t y)>;
-    bool ComposeRows32Avx512(const DirectRow& row);
+    bool ComposeRows32(const DirectRow& row);
 
     // True, and the level kept, when it differs from the last.
     bool SetLevel(int64_t level);

@@ -107,11 +107,11 @@ class TWipeShadow : public TWipeMask {
         ShiftGreys(MaskRow(0), grey_.Row(y), W(), shift_);
         return MaskRow(0);
     }
-    // Sixteen pixels a step with the mask made in the same vector, where
-    // the processor can.
+    // Sixteen (AVX-512) or eight (AVX2) pixels a step with the mask made in
+    // the same vector, where the processor can.
     bool ComposeDirect() override {
-        const auto fn = CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi : MaskGreyRow32Avx512;
-        return ComposeRows32Avx512([&](uint8_t* out, const uint8_t* a, const uint8_t* b,
+        const MaskGreyFn fn = PickMaskGreyRow32();
+        return fn && ComposeRows32([&](uint8_t* out, const uint8_t* a, const uint8_t* b,
                                        int32_t y) { fn(out, a, b, grey_.Row(y), shift_, W()); });
     }
 

@@ -226,10 +226,9 @@ class TWipeDither : public TWipeMask {
     // which the general loop would test and then mix: each pixel is chosen
     // from both pictures in vectors instead, on 32-bit targets.
     bool ComposeDirect() override {
-        return ComposeRows32Avx512(
-            [&](uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t y) {
-                SelectRow32Avx512(out, a, b, MaskRowAt(y), W());
-            });
+        const SelectFn fn = PickSelectRow32();
+        return fn && ComposeRows32([&](uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                       int32_t y) { fn(out, a, b, MaskRowAt(y), W()); });
     }
 
   private:

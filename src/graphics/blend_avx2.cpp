@@ -79,9 +79,10 @@ struct Avx2 {
         const T high = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
         return _mm256_and_si256(_mm256_add_epi8(base, high), _mm256_set1_epi32(0x00FFFFFF));
     }
-    // Each of eight mask bytes in all four bytes of its pixel.
-    static T Spread4(const uint8_t* m) {
-        const T b = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+    // Each of eight mask bytes (the low eight of m) in all four bytes of its pixel.
+    static T Spread4(const uint8_t* m) { return Spread4(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m))); }
+    static T Spread4(__m128i m) {
+        const T b = _mm256_broadcastq_epi64(m);
         return _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                                        4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
     }
@@ -140,8 +141,8 @@ void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subt
         ShiftRowOf<false>(out, a, b, n, levels);
 }
 
-// B over A through the mask clamp(g + k, 0, 255), eight pixels from i on,
-// by the Mask rule, with the blend on byte pairs.
+// B over A through the mask clamp(g + k, 0, 255), eight pixels, by the
+// Mask rule, with the blend on byte pairs.
 inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, __m128i by,
                           bool add) {
     const __m128i grey = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g));
@@ -153,10 +154,8 @@ inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, cons
     // Whole groups of A or of B are copies.
     if (word == 0) return _mm256_storeu_si256(o, _mm256_loadu_si256(pa));
     if (word == ~uint64_t(0)) return _mm256_storeu_si256(o, _mm256_loadu_si256(pb));
-    uint8_t bytes[8];
-    std::memcpy(bytes, &word, 8);
     const __m256i d = _mm256_loadu_si256(pa), s = _mm256_loadu_si256(pb);
-    const __m256i m4 = Avx2::Spread4(bytes);
+    const __m256i m4 = Avx2::Spread4(m);
     const __m256i r = Packed<Avx2>::MaskMixPairs(d, s, m4, _mm256_srai_epi32(m4, 31));
     // 255 takes B, before the zero and equal tests that keep A.
     const __m256i none = _mm256_cmpeq_epi32(m4, _mm256_setzero_si256());

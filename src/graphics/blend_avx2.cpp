@@ -133,14 +133,6 @@ void ShiftRowOf(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, Levels&
     std::memcpy(out + at, o_buf, bytes);
 }
 
-template <class Levels>
-void ShiftRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, bool subtract, Levels&& levels) {
-    if (subtract)
-        ShiftRowOf<true>(out, a, b, n, levels);
-    else
-        ShiftRowOf<false>(out, a, b, n, levels);
-}
-
 // B over A through the mask clamp(g + k, 0, 255), eight pixels, by the
 // Mask rule, with the blend on byte pairs.
 inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, __m128i by,
@@ -199,20 +191,22 @@ void SelectRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uin
 
 void ShiftedGreyLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int16_t k, int n,
                              bool subtract) {
-    ShiftRow(out, a, b, n, subtract, [&](int i, int count) {
+    const auto levels = [&](int i, int count) {
         uint64_t eight = 0;
         std::memcpy(&eight, g + i, size_t(count));
         return _mm_add_epi16(_mm_cvtepu8_epi16(_mm_cvtsi64_si128(int64_t(eight))), _mm_set1_epi16(k));
-    });
+    };
+    subtract ? ShiftRowOf<true>(out, a, b, n, levels) : ShiftRowOf<false>(out, a, b, n, levels);
 }
 
 void ShiftedDistanceLevels32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* d, int16_t k,
                                  int n, bool subtract) {
-    ShiftRow(out, a, b, n, subtract, [&](int i, int count) {
+    const auto levels = [&](int i, int count) {
         __m128i eight = _mm_setzero_si128();
         std::memcpy(&eight, d + i, size_t(count) * 2);
         return _mm_sub_epi16(_mm_set1_epi16(k), eight);
-    });
+    };
+    subtract ? ShiftRowOf<true>(out, a, b, n, levels) : ShiftRowOf<false>(out, a, b, n, levels);
 }
 
 void BlendRow16Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int n) {

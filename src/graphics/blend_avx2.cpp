@@ -133,6 +133,22 @@ void ShiftRowOf(uint8_t* out, const uint8_t* a, const uint8_t* b, int n, Levels&
     std::memcpy(out + at, o_buf, bytes);
 }
 
+// Lane i: at[rel[i]] for rel within 0 … kWindow − 1 (8, 16 or 32), from
+// loads and permutes; a bit of rel above the permute's three chooses
+// between two halves through the sign bit it is shifted into.
+template <int kWindow>
+inline __m256i FromWindow(const int32_t* at, __m256i rel) {
+    if constexpr (kWindow == 8) {
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), rel);
+    } else {
+        constexpr int kHalf = kWindow / 2;
+        const __m256 low = _mm256_castsi256_ps(FromWindow<kHalf>(at, rel));
+        const __m256 high = _mm256_castsi256_ps(FromWindow<kHalf>(at + kHalf, rel));
+        constexpr int kShift = kHalf == 8 ? 28 : 27;  // bit 3 or bit 4 to bit 31
+        return _mm256_castps_si256(_mm256_blendv_ps(low, high, _mm256_castsi256_ps(_mm256_slli_epi32(rel, kShift))));
+    }
+}
+
 // B over A through the mask clamp(g + k, 0, 255), eight pixels, by the
 // Mask rule, with the blend on byte pairs.
 inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, __m128i by,
@@ -175,6 +191,46 @@ void MaskGreyRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const u
     std::memcpy(g_buf, g + i, size_t(n - i));
     MaskGreyEight(o_buf, a_buf, b_buf, g_buf, by, k >= 0);
     std::memcpy(out + at, o_buf, bytes);
+}
+
+// Eight columns a step, worked out in the vector by adding. Whole steps
+// whose sources lie within a window of 8, 16 or 32 pixels (chosen once for
+// the stretch from the step, as the AVX-512 loop does) that the row holds
+// are loads and permutes; steps spread wider are gathered, and the last
+// few pixels taken one by one.
+void StretchRow32Avx2(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit) {
+    const auto* pixels = reinterpret_cast<const int32_t*>(row);
+    auto* to = reinterpret_cast<int32_t*>(out);
+    const __m256i by = _mm256_set1_epi32(int32_t(8 * step));
+    __m256i acc = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(step)));
+    int64_t k = 0, at = 0;
+    auto advance = [&] {
+        k += 8;
+        at += 8 * int64_t(step);
+        acc = _mm256_add_epi32(acc, by);
+    };
+    auto store = [&](__m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), v); };
+    // The eight sources of a whole step spread over at most this many
+    // pixels past the first.
+    const int64_t spread = ((int64_t(7) * step) >> 16) + 1;
+    auto whole_steps = [&]<int kWindow>() {
+        for (; k + 8 <= n; advance()) {
+            const int64_t first = at >> 16;
+            if (first + kWindow > limit) return;
+            store(FromWindow<kWindow>(pixels + first,
+                                      _mm256_sub_epi32(_mm256_srli_epi32(acc, 16), _mm256_set1_epi32(int32_t(first)))));
+        }
+    };
+    if (spread < 8)
+        whole_steps.template operator()<8>();
+    else if (spread < 16)
+        whole_steps.template operator()<16>();
+    else if (spread < 32)
+        whole_steps.template operator()<32>();
+    const __m256i last_column = _mm256_set1_epi32(limit - 1);
+    for (; k + 8 <= n; advance())
+        store(_mm256_i32gather_epi32(pixels, _mm256_min_epu32(_mm256_srli_epi32(acc, 16), last_column), 4));
+    for (; k < n; ++k) to[k] = pixels[std::min<int64_t>((k * int64_t(step)) >> 16, limit - 1)];
 }
 
 void SelectRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* m, int n) {

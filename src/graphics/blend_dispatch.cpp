@@ -87,6 +87,11 @@ MaskGreyFn PickMaskGreyRow32() {
                               : MaskGreyRow32Avx2;
 }
 
+StretchFn PickStretchRow32() {
+    if (!g_fast_rows || !CpuHasAvx2()) return nullptr;
+    return CpuHasAvx512() ? StretchRow32Avx512 : StretchRow32Avx2;
+}
+
 SelectFn PickSelectRow32() {
     if (!g_fast_rows || !CpuHasAvx2()) return nullptr;
     return CpuHasAvx512() ? SelectRow32Avx512 : SelectRow32Avx2;

@@ -184,6 +184,7 @@ class TWipeTwist : public TCustomWipe {
         if (!tl.Ok() || !al.Ok() || !bl.Ok()) return;
         const int bytes = tl.Bytes();
         const size_t row_bytes = size_t(W()) * size_t(bytes);
+        const StretchFn stretch = PickStretchRow32();
         for (int32_t y = 0; y < H(); ++y) {
             const LineState& st = states_[size_t(y)];
             uint8_t* out = tl.Row(y);
@@ -193,9 +194,9 @@ class TWipeTwist : public TCustomWipe {
             std::memset(out + size_t(st.start + st.len) * size_t(bytes), 0,
                         row_bytes - size_t(st.start + st.len) * size_t(bytes));
             if (st.len == 0) continue;
-            if (bytes == 4 && FastRowsEnabled() && CpuHasAvx512()) {
-                StretchRow32Avx512(out + size_t(st.start) * 4, (st.shows_a ? al : bl).Row(y),
-                                   uint32_t(st.step), int32_t(st.len), W());
+            if (bytes == 4 && stretch) {
+                stretch(out + size_t(st.start) * 4, (st.shows_a ? al : bl).Row(y),
+                        uint32_t(st.step), int32_t(st.len), W());
                 continue;
             }
             cols_.resize(size_t(st.len));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "graphics/blend_row.hpp"
@@ -366,7 +367,7 @@ TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
 // Rows shrunk onto fewer pixels, from barely to a hundred times, with the
 // columns computed in the vector: the same pixels as the columns' gather.
 TEST(BlendFast, StretchedRowsMatchTheirColumns) {
-    if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 here";
+    if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 here";
     Rng rng(8086);
     for (int iter = 0; iter < 3000; ++iter) {
         const int32_t limit = rng.Range(1, 300), n = rng.Range(0, limit);
@@ -377,11 +378,16 @@ TEST(BlendFast, StretchedRowsMatchTheirColumns) {
         std::vector<int32_t> cols(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; ++k)
             cols[size_t(k)] = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
-        std::vector<uint8_t> want(size_t(n) * 4), got(size_t(n) * 4 + 64, 0xEE);
+        std::vector<uint8_t> want(size_t(n) * 4);
         GatherRow32Reference(want.data(), row.data(), cols.data(), n, limit);
-        StretchRow32Avx512(got.data(), row.data(), step, n, limit);
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << "n " << n << " limit " << limit;
-        for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(0xEE, got[i]) << "wrote past the row";
+        for (const auto& [name, stretch, here] : {std::tuple{"avx2", &StretchRow32Avx2, CpuHasAvx2()},
+                                                  std::tuple{"avx512", &StretchRow32Avx512, CpuHasAvx512()}}) {
+            if (!here) continue;
+            std::vector<uint8_t> got(size_t(n) * 4 + 64, 0xEE);
+            stretch(got.data(), row.data(), step, n, limit);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << name << " n " << n << " limit " << limit;
+            for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(0xEE, got[i]) << name << " wrote past the row";
+        }
     }
 }
 

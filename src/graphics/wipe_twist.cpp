@@ -246,11 +246,15 @@ class TWipeTwist : public TCustomWipe {
             // whole band before it is dropped.
             constexpr int32_t kBand = 64 / B;
             int32_t c0 = run.begin;
-            if constexpr (B == 4)
+            if constexpr (B == 4) {
                 if (FastRowsEnabled() && CpuHasAvx512() && H() > 1) {
                     c0 = TurnBlocks(tl, al, bl, run.begin, run.end);
                     c0 = TurnBands(tl, al, bl, c0, run.end);
+                } else if (FastRowsEnabled() && CpuHasAvx2() && H() > 1 &&
+                           al.Row(1) - al.Row(0) == bl.Row(1) - bl.Row(0)) {
+                    c0 = GatherBands(tl, al, bl, run.begin, run.end);
                 }
+            }
             for (; c0 < run.end; c0 += kBand) {
                 const int32_t c1 = std::min(c0 + kBand, run.end);
                 for (int32_t y = 0; y < H(); ++y) {
@@ -270,6 +274,83 @@ class TWipeTwist : public TCustomWipe {
                 }
             }
         }
+    }
+
+    // Whole bands of sixteen turning columns from begin on, for 32-bit
+    // pictures with AVX2, down the band a row at a time as the plain loop
+    // below goes: each row's sixteen sources are worked out in two vectors
+    // and gathered from A or B. Returns where the whole bands end.
+    [[gnu::target("avx2")]] int32_t GatherBands(const SurfaceLock& tl, const SurfaceLock& al,
+                                                const SurfaceLock& bl, int32_t begin, int32_t end) {
+        const int32_t h = H();
+        const auto* a = reinterpret_cast<const int*>(al.Row(0));
+        const auto* b = reinterpret_cast<const int*>(bl.Row(0));
+        const int32_t pitch = int32_t((al.Row(1) - al.Row(0)) / 4);
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i hv = _mm256_set1_epi32(h);
+        int32_t c0 = begin;
+        for (; c0 + 16 <= end; c0 += 16) {
+            // Per half: the cards' first rows, the rows past them, the steps,
+            // the lanes that show A, and each column's offset in a row.
+            __m256i start[2], stop[2], step[2], shows_a[2], column[2];
+            // Whether some lanes of a half show A, and some B: a gather costs
+            // as much with its lanes masked off, so one not needed is not made.
+            bool any_a[2], any_b[2];
+            // The rows some card of a half covers; the rest are 0.
+            int32_t top[2] = {h, h}, bottom[2] = {0, 0};
+            for (int half = 0; half < 2; ++half) {
+                alignas(32) int32_t s[8], e[8], k[8], fa[8];
+                for (int i = 0; i < 8; ++i) {
+                    const LineState& st = states_[size_t(c0 + half * 8 + i)];
+                    s[i] = int32_t(st.start);
+                    e[i] = int32_t(st.start + st.len);
+                    k[i] = int32_t(uint32_t(st.step));
+                    fa[i] = st.shows_a ? -1 : 0;
+                    if (st.len > 0) {
+                        top[half] = std::min(top[half], s[i]);
+                        bottom[half] = std::max(bottom[half], e[i]);
+                    }
+                }
+                start[half] = _mm256_load_si256(reinterpret_cast<const __m256i*>(s));
+                stop[half] = _mm256_load_si256(reinterpret_cast<const __m256i*>(e));
+                step[half] = _mm256_load_si256(reinterpret_cast<const __m256i*>(k));
+                shows_a[half] = _mm256_load_si256(reinterpret_cast<const __m256i*>(fa));
+                column[half] = _mm256_add_epi32(_mm256_set1_epi32(c0 + half * 8), lanes);
+                const int flags = _mm256_movemask_ps(_mm256_castsi256_ps(shows_a[half]));
+                any_a[half] = flags != 0;
+                any_b[half] = flags != 0xFF;
+            }
+            for (int32_t y = 0; y < h; ++y) {
+                const __m256i yv = _mm256_set1_epi32(y);
+                auto* out = reinterpret_cast<__m256i*>(tl.Row(y) + size_t(c0) * 4);
+                for (int half = 0; half < 2; ++half) {
+                    if (y < top[half] || y >= bottom[half]) {
+                        _mm256_storeu_si256(out + half, _mm256_setzero_si256());
+                        continue;
+                    }
+                    // Inside the card: start ≤ y < start + len. Its row
+                    // ((y − start) × step) >> 16 fits 32 bits (a card is
+                    // never longer than the column).
+                    const __m256i inside = _mm256_andnot_si256(
+                        _mm256_cmpgt_epi32(start[half], yv), _mm256_cmpgt_epi32(stop[half], yv));
+                    const __m256i row = _mm256_srli_epi32(
+                        _mm256_mullo_epi32(_mm256_sub_epi32(yv, start[half]), step[half]), 16);
+                    const __m256i read = _mm256_and_si256(inside, _mm256_cmpgt_epi32(hv, row));
+                    const __m256i at = _mm256_add_epi32(
+                        _mm256_mullo_epi32(row, _mm256_set1_epi32(pitch)), column[half]);
+                    // Outside the card 0; rows past the picture keep what is there.
+                    __m256i v = _mm256_and_si256(_mm256_loadu_si256(out + half), inside);
+                    if (any_a[half])
+                        v = _mm256_mask_i32gather_epi32(v, a, at,
+                                                        _mm256_and_si256(read, shows_a[half]), 4);
+                    if (any_b[half])
+                        v = _mm256_mask_i32gather_epi32(
+                            v, b, at, _mm256_andnot_si256(shows_a[half], read), 4);
+                    _mm256_storeu_si256(out + half, v);
+                }
+            }
+        }
+        return c0;
     }
 
     // Rows y0 … y0 + 15 of the sixteen columns of a 32-bit picture from

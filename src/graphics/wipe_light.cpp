@@ -160,9 +160,12 @@ class TWipeRipple : public TCustomWipe {
         const int64_t last = length_ - 1;
         // Sixteen pixels a step when the sums stay within 32 bits: bent
         // distances below 32768 times directions up to 65536.
-        const bool packed = B == 4 && FastRowsEnabled() && CpuHasAvx512() && h > 1 &&
-                            std::abs(int64_t(p0_)) < 16384 && std::hypot(w / 2, h / 2) < 16383 &&
-                            radius - last > INT32_MIN / 2 && radius - last < INT32_MAX / 2;
+        const bool in_32_bits = B == 4 && FastRowsEnabled() && h > 1 &&
+                                std::abs(int64_t(p0_)) < 16384 &&
+                                std::hypot(w / 2, h / 2) < 16383 &&
+                                radius - last > INT32_MIN / 2 && radius - last < INT32_MAX / 2;
+        const bool packed = in_32_bits && CpuHasAvx512();
+        const bool gathered = in_32_bits && !packed && CpuHasAvx2();
         // Where the wave starts and ends on the quarter row before: the
         // circles move little from one row to the next.
         int32_t wave_from = qw_ / 2, passed_from = qw_ / 2;
@@ -190,6 +193,9 @@ class TWipeRipple : public TCustomWipe {
             if (packed)
                 x = BendRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius), distance,
                             cos_.data() + at, sin_.data() + at);
+            else if (gathered)
+                x = GatherBentRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius),
+                                  distance, cos_.data() + at, sin_.data() + at);
             for (; x < passed_from; ++x) {
                 const int64_t m = distance[x] + int64_t(wave_[size_t(k_at(x))]);
                 int64_t sx = w / 2 +
@@ -390,6 +396,80 @@ class TWipeRipple : public TCustomWipe {
             }
         }
         return x1;
+    }
+
+    // BendRow for processors with AVX2 but not AVX-512: eight pixels a
+    // step, the bend and the source points worked out the same way, the
+    // four sources gathered. Stops before the last few pixels, which the
+    // pixel loop finishes; returns where it stopped.
+    [[gnu::target("avx2")]] int32_t GatherBentRow(const SurfaceLock& tl, const SurfaceLock& bl,
+                                                  int32_t y, int32_t x0, int32_t x1,
+                                                  int32_t k_offset, const uint16_t* distance,
+                                                  const uint16_t* cos, const uint16_t* sin) const {
+        const int32_t w = W(), h = H();
+        const auto* src = reinterpret_cast<const int*>(bl.Row(0));
+        const int32_t pitch = int32_t((bl.Row(1) - bl.Row(0)) / 4);
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+        const __m256i zero = _mm256_setzero_si256(), pitch_v = _mm256_set1_epi32(pitch);
+        const __m256i w1 = _mm256_set1_epi32(w - 1), h1 = _mm256_set1_epi32(h - 1);
+        // Lanes whose part of the direction lies on an axis: every lane on
+        // the centre's row (the sine), the centre's column (the cosine).
+        const __m256i sin_axis = _mm256_set1_epi32(y == h / 2 ? -1 : 0);
+        uint8_t* top = tl.Row(y);
+        uint8_t* bottom = tl.Row(h - 1 - y);
+        int32_t x = x0;
+        for (; x + 8 <= x1; x += 8) {
+            const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+            const __m256i d = WidenEight(distance + x);
+            const __m256i bend = _mm256_i32gather_epi32(
+                wave_.data(), _mm256_add_epi32(d, _mm256_set1_epi32(k_offset)), 4);
+            const __m256i m = _mm256_add_epi32(d, bend);
+            const __m256i cos_axis = _mm256_cmpeq_epi32(xs, _mm256_set1_epi32(w / 2));
+            __m256i sx = AlongEight(m, SizesEight(cos + x, cos_axis), w / 2);
+            __m256i sy = AlongEight(m, SizesEight(sin + x, sin_axis), h / 2);
+            // Points off the picture read B where the pixel itself is.
+            const __m256i off = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpgt_epi32(zero, sx), _mm256_cmpgt_epi32(sx, w1)),
+                _mm256_or_si256(_mm256_cmpgt_epi32(zero, sy), _mm256_cmpgt_epi32(sy, h1)));
+            sx = _mm256_blendv_epi8(sx, xs, off);
+            sy = _mm256_blendv_epi8(sy, _mm256_set1_epi32(y), off);
+            const __m256i near_row = _mm256_mullo_epi32(sy, pitch_v);
+            const __m256i far_row = _mm256_mullo_epi32(_mm256_sub_epi32(h1, sy), pitch_v);
+            const __m256i mx = _mm256_sub_epi32(w1, sx);
+            const ptrdiff_t mirror = ptrdiff_t(w - x - 8) * 4;
+            // The pixel, its mirror below, right (reversed, as the mirrored
+            // columns run leftwards) and below right.
+            const __m256i v[4] = {
+                _mm256_i32gather_epi32(src, _mm256_add_epi32(near_row, sx), 4),
+                _mm256_i32gather_epi32(src, _mm256_add_epi32(far_row, sx), 4),
+                _mm256_permutevar8x32_epi32(
+                    _mm256_i32gather_epi32(src, _mm256_add_epi32(near_row, mx), 4), reverse),
+                _mm256_permutevar8x32_epi32(
+                    _mm256_i32gather_epi32(src, _mm256_add_epi32(far_row, mx), 4), reverse)};
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + size_t(x) * 4), v[0]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + size_t(x) * 4), v[1]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + mirror), v[2]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + mirror), v[3]);
+        }
+        return x;
+    }
+
+    // Eight entries of a table row as 32-bit numbers.
+    [[gnu::target("avx2")]] static __m256i WidenEight(const uint16_t* at) {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    }
+    // The size of a part of the direction in eight lanes: a kept 0 is 65536
+    // off the axis.
+    [[gnu::target("avx2")]] static __m256i SizesEight(const uint16_t* at, __m256i on_axis) {
+        const __m256i kept = WidenEight(at);
+        const __m256i zero = _mm256_cmpeq_epi32(kept, _mm256_setzero_si256());
+        return _mm256_blendv_epi8(kept, _mm256_set1_epi32(65536), _mm256_andnot_si256(on_axis, zero));
+    }
+    // centre + ((m × −size + 32768) >> 16) in eight lanes.
+    [[gnu::target("avx2")]] static __m256i AlongEight(__m256i m, __m256i size, int32_t centre) {
+        const __m256i p = _mm256_sub_epi32(_mm256_set1_epi32(32768), _mm256_mullo_epi32(m, size));
+        return _mm256_add_epi32(_mm256_set1_epi32(centre), _mm256_srai_epi32(p, 16));
     }
 
     // The four sources of a step, as the rows taken so far give them.

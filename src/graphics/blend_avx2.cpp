@@ -273,26 +273,27 @@ void BlendRow32Avx2(const RowOp& op, uint8_t* dst, const uint8_t* src, const uin
     Packed<Avx2>::Run(op, dst, src, mask, n);
 }
 
-// Eight destination pixels whose sources lie within eight neighbours (any
-// enlargement, mirrored or not) are one load and one permute; the rest
-// (reductions) are one gather.
+// Eight destination pixels whose sources lie within 8, 16 or 32 pixels the
+// row holds (any enlargement, and reductions down to about a quarter of the
+// size, mirrored or not) are loads and permutes; the rest are one gather.
 void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit) {
+    const auto* pixels = reinterpret_cast<const int32_t*>(row);
     int32_t c = 0;
     for (; c + 8 <= w; c += 8) {
         const int32_t first = cols[c], last = cols[c + 7];
-        const int32_t lo = std::min(first, last);
-        if (std::abs(last - first) <= 7 && lo + 8 <= limit) {
-            const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + c));
-            const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + size_t(lo) * 4));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(c) * 4),
-                                _mm256_permutevar8x32_epi32(src, _mm256_sub_epi32(idx, _mm256_set1_epi32(lo))));
-        } else {
-            // Reductions: every column is below the limit, so the gather
-            // instruction reads inside the row.
-            const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + c));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(c) * 4),
-                                _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), idx, 4));
-        }
+        const int32_t lo = std::min(first, last), span = std::abs(last - first);
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + c));
+        const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(lo));
+        __m256i r;
+        if (span < 8 && lo + 8 <= limit)
+            r = FromWindow<8>(pixels + lo, rel);
+        else if (span < 16 && lo + 16 <= limit)
+            r = FromWindow<16>(pixels + lo, rel);
+        else if (span < 32 && lo + 32 <= limit)
+            r = FromWindow<32>(pixels + lo, rel);
+        else  // every column is below the limit, so the gather reads inside the row
+            r = _mm256_i32gather_epi32(pixels, idx, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(c) * 4), r);
     }
     GatherRow32Reference(out + size_t(c) * 4, row, cols + c, w - c, limit);
 }

@@ -202,8 +202,9 @@ TEST(BlendFast, GatheredRowsMatchTheReference) {
         const int32_t limit = rng.Range(1, 120), w = rng.Range(0, 150);
         std::vector<uint8_t> row(size_t(limit) * 4);
         for (auto& v : row) v = uint8_t(rng.Next());
-        // 16.16 steps from a quarter of a pixel to three pixels, either way.
-        const int64_t step = rng.Range(16384, 3 * 65536) * ((rng.Next() & 1) ? -1 : 1);
+        // 16.16 steps from a quarter of a pixel to five pixels, either way:
+        // every window the loops pick from, and spreads wider than them.
+        const int64_t step = rng.Range(16384, 5 * 65536) * ((rng.Next() & 1) ? -1 : 1);
         int64_t p = step > 0 ? int64_t(rng.Range(0, limit)) << 16 : (int64_t(limit) << 16) - 1 - rng.Range(0, 65535);
         std::vector<int32_t> cols(static_cast<size_t>(w));
         for (auto& c : cols) {

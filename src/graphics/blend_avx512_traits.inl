@@ -3,14 +3,7 @@
 // one ternary-logic instruction. Included by the files compiled for AVX-512;
 // where the byte-permute instructions (VBMI) are enabled, gathering bytes
 // from two registers takes one instruction instead of three.
-// GCC 12 reports "may be used uninitialized" inside its own AVX-512
-// intrinsics (the undefined vectors the unmasked forms start from) when they
-// are inlined here; the warning is false, so it is off in the files
-// that use these traits.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "graphics/avx512_intrinsics.hpp"
 
 #include <array>
 

@@ -1,15 +1,7 @@
 // Kinds drawn pixel by pixel from tables made once: the spotlight (a ring
 // of light that runs out from the centre, turning A into B behind it) and
 // the ripple (a wave that runs out from the centre, bending B behind it).
-// GCC 12 reports "may be used uninitialized" and "is used uninitialized"
-// inside its own AVX-512 intrinsics (the undefined vectors the unmasked forms
-// start from) when they are inlined here; the warnings are false, so they
-// are off for this file.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
+#include "graphics/avx512_intrinsics.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -325,42 +325,46 @@ TEST(WipeCases, VerticalTwistMatchesTheReferenceForCardsOfEveryLength) {
 // owner says where, its frames show the new pictures.
 TEST(WipeCases, VerticalTwistKeepsItsPicturesOnTheirSideUntilTheyChange) {
     Rng rng(5);
-    for (const bool reverse : {false, true}) {
-        WipeScene s(97, 61, 32);
-        WipeScene fresh(97, 61, 32);
-        TDIBX screen(97, 61, 32);
-        screen.DrawAll(s.a);
-        std::unique_ptr<TCustomWipe> wipe = CreateWipe(28, screen, s.a, s.b, s.ctx);
-        wipe->SetDuration(1000);
-        wipe->SetReverse(reverse);
-        wipe->Prepare();
-        // Everything, then columns 47 … 51 (the last of one block of sixteen
-        // and the first of the next), then the last five columns (the last
-        // block, which ends at the edge).
-        struct Change {
-            int32_t at;
-            TRect where;
-        };
-        const Change changes[] = {
-            {414, {0, 0, 97, 61}}, {575, {47, 10, 52, 20}}, {805, {92, 0, 97, 5}}};
-        for (int32_t p = 0; p < 1000; p += 23) {
-            for (const auto& [at, where] : changes) {
-                if (at != p) continue;
-                TDIBX patch(97, 61, 32);
-                for (TDIBX* picture : {&s.a, &s.b}) {
-                    mivo::testing::PaintRandom(patch, rng, 0xFFFFFF);
-                    picture->Draw(where.left, where.top, false, false, false, where, patch);
+    for (const VectorSet set : mivo::testing::VectorSetsHere()) {
+        const mivo::testing::VectorCap cap(set);
+        for (const bool reverse : {false, true}) {
+            WipeScene s(97, 61, 32);
+            WipeScene fresh(97, 61, 32);
+            TDIBX screen(97, 61, 32);
+            screen.DrawAll(s.a);
+            std::unique_ptr<TCustomWipe> wipe = CreateWipe(28, screen, s.a, s.b, s.ctx);
+            wipe->SetDuration(1000);
+            wipe->SetReverse(reverse);
+            wipe->Prepare();
+            // Everything, then columns 47 … 51 (the last of one block of sixteen
+            // and the first of the next), then the last five columns (the last
+            // block, which ends at the edge).
+            struct Change {
+                int32_t at;
+                TRect where;
+            };
+            const Change changes[] = {
+                {414, {0, 0, 97, 61}}, {575, {47, 10, 52, 20}}, {805, {92, 0, 97, 5}}};
+            for (int32_t p = 0; p < 1000; p += 23) {
+                for (const auto& [at, where] : changes) {
+                    if (at != p) continue;
+                    TDIBX patch(97, 61, 32);
+                    for (TDIBX* picture : {&s.a, &s.b}) {
+                        mivo::testing::PaintRandom(patch, rng, 0xFFFFFF);
+                        picture->Draw(where.left, where.top, false, false, false, where, patch);
+                    }
+                    fresh.a.DrawAll(s.a);
+                    fresh.b.DrawAll(s.b);
+                    screen.DrawAll(s.a);  // columns not reached yet are left as they are
+                    wipe->PicturesChanged(where);
                 }
-                fresh.a.DrawAll(s.a);
-                fresh.b.DrawAll(s.b);
-                screen.DrawAll(s.a);  // columns not reached yet are left as they are
-                wipe->PicturesChanged(where);
+                wipe->SetProgress(p);
+                wipe->Render();
+                const TDIBSurface want = fresh.Frame(28, p, 1000, reverse);
+                ASSERT_TRUE(mivo::testing::SamePixels(screen.Bitmap(), want))
+                    << mivo::testing::VectorSetName(set) << ", progress " << p
+                    << (reverse ? " reversed" : "");
             }
-            wipe->SetProgress(p);
-            wipe->Render();
-            const TDIBSurface want = fresh.Frame(28, p, 1000, reverse);
-            ASSERT_TRUE(mivo::testing::SamePixels(screen.Bitmap(), want))
-                << "progress " << p << (reverse ? " reversed" : "");
         }
     }
 }

@@ -189,14 +189,16 @@ class TWipeTwist : public TCustomWipe {
             constexpr int32_t kBand = 64 / B;
             int32_t c0 = run.begin;
             if constexpr (B == 4) {
-                if (FastRowsEnabled() && CpuHasAvx2() && H() > 1) {
-                    const bool wide = CpuHasAvx512();
+                if (FastRowsEnabled() && H() > 1) {
+                    const auto turn = CpuHasAvx512() ? TurnBlocksAvx512
+                                      : CpuHasAvx2() ? TurnBlocksAvx2
+                                                     : TurnBlocksSse2;
                     if (cards_.Ready(W(), H(), (run.end - run.begin) / 16))
-                        c0 = (wide ? TurnBlocksAvx512 : TurnBlocksAvx2)(cards_, Frame(tl, al, bl),
-                                                                        run.begin, run.end);
-                    if (wide)
+                        c0 = turn(cards_, Frame(tl, al, bl), run.begin, run.end);
+                    // The columns left: with AVX-512 or AVX2, gathered.
+                    if (CpuHasAvx512())
                         c0 = TurnBands(tl, al, bl, c0, run.end);
-                    else if (al.Row(1) - al.Row(0) == bl.Row(1) - bl.Row(0))
+                    else if (CpuHasAvx2() && al.Row(1) - al.Row(0) == bl.Row(1) - bl.Row(0))
                         c0 = GatherBands(tl, al, bl, c0, run.end);
                 }
             }

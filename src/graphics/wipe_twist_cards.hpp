@@ -4,7 +4,7 @@
 // on its side. A and B are kept on their sides from frame to frame, each
 // card is stretched from its column as a row is, and the band's cards are
 // turned back into the target sixteen by sixteen pixels at a time. One
-// form per vector set (AVX-512, AVX2), from one template.
+// form per vector set (AVX-512, AVX2, SSE2), from one template.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -76,5 +76,6 @@ class TwistCards {
 // returns where they end. Call only after Ready for their number.
 int32_t TurnBlocksAvx512(TwistCards& cards, const TwistFrame& f, int32_t begin, int32_t end);
 int32_t TurnBlocksAvx2(TwistCards& cards, const TwistFrame& f, int32_t begin, int32_t end);
+int32_t TurnBlocksSse2(TwistCards& cards, const TwistFrame& f, int32_t begin, int32_t end);
 
 }  // namespace mivo

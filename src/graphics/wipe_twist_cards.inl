@@ -7,6 +7,8 @@
 //   LoadTransposed16(p, stride, out)
 //                             out[c] = column c of the 16 × 16 block at p
 //   Stretch                   the stretched-row loop of the vector set
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,71 @@ namespace {
 inline void PrefetchForWrite(const void* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_ET0);
 }
+
+// Traits K for vector sets narrower than sixteen lanes: each V is 16 /
+// P::kLanes vectors of P, the first holding lanes 0 … P::kLanes − 1. P gives
+//   T, kLanes                 its vector and lanes
+//   Load, Store, Set1, Add, Sub
+//   KeepOnCard(v, since, len) as K's, on one vector
+//   LoadRows(p, stride)       the four pixels at p, and where the vector is
+//                             wider than four, those of the rows 4, 8, …
+//                             below in its further 128-bit lanes
+//   UnpackLo32/Hi32/Lo64/Hi64 the unpacks inside 128-bit lanes
+template <class P>
+struct SplitCards {
+    using T = typename P::T;
+    static constexpr int kParts = 16 / P::kLanes;
+    struct V {
+        T part[kParts];
+    };
+    template <class F>
+    [[gnu::always_inline]] static V Each(F&& f) {
+        V v;
+        for (int i = 0; i < kParts; ++i) v.part[i] = f(i);
+        return v;
+    }
+    static V Load(const int32_t* p) {
+        return Each([&](int i) { return P::Load(p + P::kLanes * i); });
+    }
+    static void Store(int32_t* p, V v) {
+        for (int i = 0; i < kParts; ++i) P::Store(p + P::kLanes * i, v.part[i]);
+    }
+    static V Zero() { return Set1(0); }
+    static V Set1(int32_t v) {
+        return Each([&](int) { return P::Set1(v); });
+    }
+    static V Add(V a, V b) {
+        return Each([&](int i) { return P::Add(a.part[i], b.part[i]); });
+    }
+    static V Sub(V a, V b) {
+        return Each([&](int i) { return P::Sub(a.part[i], b.part[i]); });
+    }
+    static V KeepOnCard(V v, V since, V len) {
+        return Each([&](int i) { return P::KeepOnCard(v.part[i], since.part[i], len.part[i]); });
+    }
+
+    // Per part and per four columns: four loads of rows (each with the rows
+    // that go to the vector's further 128-bit lanes) and one 4 × 4
+    // transpose inside the 128-bit lanes make four columns of the part's rows.
+    [[gnu::always_inline]] static void LoadTransposed16(const int32_t* p, ptrdiff_t stride,
+                                                        V out[16]) {
+#pragma GCC unroll 4
+        for (int32_t part = 0; part < kParts; ++part)
+#pragma GCC unroll 4
+            for (int32_t b = 0; b < 4; ++b) {
+                T x[4];
+#pragma GCC unroll 4
+                for (int32_t r = 0; r < 4; ++r)
+                    x[r] = P::LoadRows(p + (part * P::kLanes + r) * stride + 4 * b, stride);
+                const T t0 = P::UnpackLo32(x[0], x[1]), t1 = P::UnpackHi32(x[0], x[1]);
+                const T t2 = P::UnpackLo32(x[2], x[3]), t3 = P::UnpackHi32(x[2], x[3]);
+                out[4 * b].part[part] = P::UnpackLo64(t0, t2);
+                out[4 * b + 1].part[part] = P::UnpackHi64(t0, t2);
+                out[4 * b + 2].part[part] = P::UnpackLo64(t1, t3);
+                out[4 * b + 3].part[part] = P::UnpackHi64(t1, t3);
+            }
+    }
+};
 
 template <class K>
 class TurnCards {

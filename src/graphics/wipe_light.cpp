@@ -188,6 +188,8 @@ class TWipeRipple : public TCustomWipe {
             else if (gathered)
                 x = GatherBentRow(tl, bl, y, wave_from, passed_from, int32_t(last - radius),
                                   distance, cos_.data() + at, sin_.data() + at);
+            uint8_t* const top = tl.Row(y);
+            uint8_t* const bottom = tl.Row(h - 1 - y);
             for (; x < passed_from; ++x) {
                 const int64_t m = distance[x] + int64_t(wave_[size_t(k_at(x))]);
                 int64_t sx = w / 2 +
@@ -195,12 +197,17 @@ class TWipeRipple : public TCustomWipe {
                         sy = h / 2 +
                              ((m * Direction(sin_[at + size_t(x)], y == h / 2) + 32768) >> 16);
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h) sx = x, sy = y;  // plain B
-                // The pixel and its three mirrors, each read from the mirrored point.
-                for (int i = 0; i < 2; ++i)
-                    for (int j = 0; j < 2; ++j)
-                        std::memcpy(
-                            tl.At(i ? w - 1 - x : x, j ? h - 1 - y : y),
-                            bl.At(int32_t(i ? w - 1 - sx : sx), int32_t(j ? h - 1 - sy : sy)), B);
+                // The pixel and its three mirrors, each read from the mirrored
+                // point: the mirror below, right, and below right, in that order
+                // (on the middle row and column of odd sizes they meet).
+                const uint8_t* const near = bl.Row(int32_t(sy));
+                const uint8_t* const far = bl.Row(int32_t(h - 1 - sy));
+                const size_t to = size_t(x) * B, to_mirror = size_t(w - 1 - x) * B;
+                const size_t from = size_t(sx) * B, from_mirror = size_t(w - 1 - sx) * B;
+                std::memcpy(top + to, near + from, B);
+                std::memcpy(bottom + to, far + from, B);
+                std::memcpy(top + to_mirror, near + from_mirror, B);
+                std::memcpy(bottom + to_mirror, far + from_mirror, B);
             }
         }
         // The runs not reached yet and passed, copied down the screen in

@@ -174,23 +174,13 @@ inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, cons
 
 }  // namespace
 
-void MaskGreyRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
+void MaskGreyRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g,
+                       int32_t k, int n) {
     const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const size_t at = size_t(i) * 4;
-        MaskGreyEight(out + at, a + at, b + at, g + i, by, k >= 0);
-    }
-    if (i == n) return;
-    // The last few pixels on padded copies.
-    const size_t at = size_t(i) * 4, bytes = size_t(n - i) * 4;
-    alignas(32) uint8_t a_buf[32] = {}, b_buf[32] = {}, o_buf[32];
-    uint8_t g_buf[8] = {};
-    std::memcpy(a_buf, a + at, bytes);
-    std::memcpy(b_buf, b + at, bytes);
-    std::memcpy(g_buf, g + i, size_t(n - i));
-    MaskGreyEight(o_buf, a_buf, b_buf, g_buf, by, k >= 0);
-    std::memcpy(out + at, o_buf, bytes);
+    EightsOfMaskGreyRow(out, a, b, g, n,
+                        [&](uint8_t* o, const uint8_t* pa, const uint8_t* pb, const uint8_t* pg) {
+                            MaskGreyEight(o, pa, pb, pg, by, k >= 0);
+                        });
 }
 
 // Eight columns a step, worked out in the vector by adding. Whole steps

@@ -81,10 +81,11 @@ ShiftedFn PickShiftedRow32() {
 }
 
 MaskGreyFn PickMaskGreyRow32() {
-    if (!g_fast_rows || !CpuHasAvx2()) return nullptr;
+    if (!g_fast_rows) return nullptr;
     return CpuHasAvx512Vbmi() ? MaskGreyRow32Avx512Vbmi
            : CpuHasAvx512()   ? MaskGreyRow32Avx512
-                              : MaskGreyRow32Avx2;
+           : CpuHasAvx2()     ? MaskGreyRow32Avx2
+                              : MaskGreyRow32Sse2;
 }
 
 StretchFn PickStretchRow32() {

@@ -308,5 +308,26 @@ struct Packed {
     }
 };
 
+// A mask-grey row eight pixels a step through eight(out, a, b, g) (32-bit
+// pixels, one grey byte each); the last few pixels on padded copies.
+template <class Eight>
+void EightsOfMaskGreyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int n,
+                         Eight&& eight) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const size_t at = size_t(i) * 4;
+        eight(out + at, a + at, b + at, g + i);
+    }
+    if (i == n) return;
+    const size_t at = size_t(i) * 4, bytes = size_t(n - i) * 4;
+    alignas(32) uint8_t a_buf[32] = {}, b_buf[32] = {}, o_buf[32];
+    uint8_t g_buf[8] = {};
+    std::memcpy(a_buf, a + at, bytes);
+    std::memcpy(b_buf, b + at, bytes);
+    std::memcpy(g_buf, g + i, size_t(n - i));
+    eight(o_buf, a_buf, b_buf, g_buf);
+    std::memcpy(out + at, o_buf, bytes);
+}
+
 }  // namespace
 }  // namespace mivo

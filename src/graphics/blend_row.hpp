@@ -86,10 +86,11 @@ void ShiftedDistanceLevels32Avx512(uint8_t* out, const uint8_t* a, const uint8_t
                                    int16_t k, int n, bool subtract);
 // A row of B drawn over a row of A through the mask m = clamp(g[x] + k, 0,
 // 255) by the Mask rule (0 keeps A, 255 takes B, equal pixels keep A, the
-// rest blend), written whole to out; −256 ≤ k ≤ 256. AVX2 or AVX-512.
+// rest blend), written whole to out; −256 ≤ k ≤ 256.
 using MaskGreyFn = void (*)(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
-// The loop for this processor, or null without AVX2 (or with the reference loops forced).
+// The loop for this processor, or null with the reference loops forced.
 MaskGreyFn PickMaskGreyRow32();
+void MaskGreyRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
 void MaskGreyRow32Avx2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
 void MaskGreyRow32Avx512(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n);
 void MaskGreyRow32Avx512Vbmi(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k,

@@ -1,6 +1,10 @@
 // The packed 32-bit row loop on SSE2 (always present on x86-64).
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "graphics/blend_packed.inl"
 #include "graphics/blend_packed16.inl"
 
@@ -77,6 +81,37 @@ void ComposeRow32Sse2(const RowOp& op, uint8_t* dst, const uint8_t* base, const 
 int ShiftedRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* use_b,
                      const uint8_t* v, int n, bool subtract) {
     return Packed<Sse2>::Shifted(out, a, b, use_b, v, n, subtract);
+}
+
+// B over A through the mask clamp(g + k, 0, 255), eight pixels a step with
+// the mask made and spread in registers: one test of the eight mask bytes
+// copies whole groups of A or of B, and the mixed groups blend four pixels
+// a vector by the Mask rule.
+void MaskGreyRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g,
+                       int32_t k, int n) {
+    using P = Packed<Sse2>;
+    const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
+    const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i full = _mm_set1_epi32(0x00FF00FF);  // 255 as Weights16 spreads it
+    auto eight = [&](uint8_t* o, const uint8_t* pa, const uint8_t* pb, const uint8_t* pg) {
+        const __m128i grey = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pg));
+        const __m128i m = k >= 0 ? _mm_adds_epu8(grey, by) : _mm_subs_epu8(grey, by);
+        const uint64_t word = uint64_t(_mm_cvtsi128_si64(m));
+        if (word == 0 || word == ~uint64_t(0))
+            return std::memcpy(o, word == 0 ? pa : pb, 32), void();
+        const __m128i m16 = _mm_unpacklo_epi8(m, zero);
+        for (int half = 0; half < 2; ++half) {
+            const __m128i w = half ? _mm_unpackhi_epi16(m16, m16) : _mm_unpacklo_epi16(m16, m16);
+            const __m128i d = Sse2::Load(pa + 16 * half), s = Sse2::Load(pb + 16 * half);
+            const __m128i r = P::Mix(d, P::EvenLanes(s), P::OddLanes(s), w, P::Invert(w));
+            // 255 takes B, before the zero and equal tests that keep A.
+            const __m128i keep =
+                _mm_or_si128(_mm_cmpeq_epi32(w, zero), Sse2::TestZero32(_mm_xor_si128(d, s), rgb));
+            Sse2::Store(o + 16 * half,
+                        Sse2::Select(_mm_cmpeq_epi32(w, full), s, Sse2::Select(keep, d, r)));
+        }
+    };
+    EightsOfMaskGreyRow(out, a, b, g, n, eight);
 }
 
 }  // namespace mivo

@@ -107,8 +107,8 @@ class TWipeShadow : public TWipeMask {
         ShiftGreys(MaskRow(0), grey_.Row(y), W(), shift_);
         return MaskRow(0);
     }
-    // Sixteen (AVX-512) or eight (AVX2) pixels a step with the mask made in
-    // the same vector, where the processor can.
+    // Sixteen (AVX-512) or eight pixels a step with the mask made in the
+    // same vector.
     bool ComposeDirect() override {
         const MaskGreyFn fn = PickMaskGreyRow32();
         return fn && ComposeRows32([&](uint8_t* out, const uint8_t* a, const uint8_t* b,

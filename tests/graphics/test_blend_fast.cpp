@@ -338,7 +338,6 @@ TEST(BlendFast, ShiftedLevelRowsMatchTheChannelRules) {
 // B over A through a mask made from greys in the same vector: the Mask rule
 // of the reference loop, for rows of any length and every shift.
 TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
-    if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 here";
     Rng rng(1618);
     RowOp op;
     op.kind = RowKind::Mask;
@@ -355,12 +354,15 @@ TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
         for (int i = 0; i < n; ++i) m[size_t(i)] = uint8_t(std::clamp(g[size_t(i)] + k, 0, 255));
         std::vector<uint8_t> want = a;
         BlendRowReference(op, want.data(), b.data(), m.data(), n);
-        for (const auto row : {MaskGreyRow32Avx512, MaskGreyRow32Avx512Vbmi}) {
-            if (row == MaskGreyRow32Avx512Vbmi && !CpuHasAvx512Vbmi()) continue;
+        for (const auto& [name, row, here] : {std::tuple{"sse2", &MaskGreyRow32Sse2, true},
+                                              std::tuple{"avx2", &MaskGreyRow32Avx2, CpuHasAvx2()},
+                                              std::tuple{"avx512", &MaskGreyRow32Avx512, CpuHasAvx512()},
+                                              std::tuple{"vbmi", &MaskGreyRow32Avx512Vbmi, CpuHasAvx512Vbmi()}}) {
+            if (!here) continue;
             std::vector<uint8_t> out(size_t(n) * 4 + 64, 0xEE);
             row(out.data(), a.data(), b.data(), g.data(), k, n);
-            ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << "n " << n << " k " << k;
-            for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << "wrote past the row";
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << name << " n " << n << " k " << k;
+            for (size_t i = size_t(n) * 4; i < out.size(); ++i) ASSERT_EQ(0xEE, out[i]) << name << " wrote past the row";
         }
     }
 }

@@ -165,11 +165,8 @@ inline void MaskGreyEight(uint8_t* out, const uint8_t* a, const uint8_t* b, cons
     const __m256i d = _mm256_loadu_si256(pa), s = _mm256_loadu_si256(pb);
     const __m256i m4 = Avx2::Spread4(m);
     const __m256i r = Packed<Avx2>::MaskMixPairs(d, s, m4, _mm256_srai_epi32(m4, 31));
-    // 255 takes B, before the zero and equal tests that keep A.
-    const __m256i none = _mm256_cmpeq_epi32(m4, _mm256_setzero_si256());
-    const __m256i whole = _mm256_cmpeq_epi32(m4, _mm256_set1_epi32(-1));
-    const __m256i keep = _mm256_or_si256(none, Avx2::TestZero32(_mm256_xor_si256(d, s), _mm256_set1_epi32(0x00FFFFFF)));
-    _mm256_storeu_si256(o, _mm256_blendv_epi8(_mm256_blendv_epi8(r, d, keep), s, whole));
+    _mm256_storeu_si256(o, Packed<Avx2>::ByMaskRule(d, s, r, _mm256_cmpeq_epi32(m4, _mm256_setzero_si256()),
+                                                    _mm256_cmpeq_epi32(m4, _mm256_set1_epi32(-1))));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 void MaskGreyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* g, int32_t k, int n) {
     using V = Avx512;
     const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
-    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
     // Whole groups load and store plainly (masked stores are slow on some
     // processors); the last group is masked.
     auto group = [&]<bool kWhole>(int i, __mmask16 count) {
@@ -38,11 +37,8 @@ void MaskGreyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t
         if (none == count) return store(o, load(a + size_t(i) * 4));
         if (whole == count) return store(o, load(b + size_t(i) * 4));
         const __m512i pa = load(a + size_t(i) * 4), pb = load(b + size_t(i) * 4);
-        __m512i r = Packed<V>::MaskMixPairs(pa, pb, V::Spread4(m), V::Above127(m));
-        // 255 takes B, before the zero and equal tests that keep A.
-        const __mmask16 keep = __mmask16(none | _mm512_testn_epi32_mask(_mm512_xor_si512(pa, pb), rgb));
-        r = _mm512_mask_blend_epi32(whole, _mm512_mask_blend_epi32(keep, r, pa), pb);
-        store(o, r);
+        store(o, Packed<V>::ByMaskRule(pa, pb, Packed<V>::MaskMixPairs(pa, pb, V::Spread4(m), V::Above127(m)),
+                                       none, whole));
     };
     int i = 0;
     for (; i + 16 <= n; i += 16) group.template operator()<true>(i, __mmask16(0xFFFF));

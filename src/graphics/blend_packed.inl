@@ -115,6 +115,12 @@ struct Packed {
         else
             return Mix(d, EvenLanes(s), OddLanes(s), w, Invert(w));
     }
+    // The Mask rule's choice per pixel, once r blends s over d: 255
+    // (`whole`) takes s, before 0 (`none`) and equal pixels keep d.
+    static T ByMaskRule(T d, T s, T r, M none, M whole) {
+        const M keep = V::MaskOr(none, V::TestZero32(V::Xor(s, d), V::Set32(0x00FFFFFF)));
+        return V::Select(whole, s, V::Select(keep, d, r));
+    }
     // The byte-pair form, m4 holding each mask byte in all four bytes of
     // its pixel and above127 the pixels whose byte is above 127.
     static T MaskMixPairs(T d, T s, T m4, M above127) {
@@ -236,10 +242,7 @@ struct Packed {
                         V::Store(D(i), V::Select(whole, s, d));
                         continue;
                     }
-                    const T r = MaskMix(d, s, w, mask + i);
-                    // 255 copies, before the equal and zero tests that keep d.
-                    const M keep = V::MaskOr(none, Same(s, d));
-                    V::Store(D(i), V::Select(whole, s, V::Select(keep, d, r)));
+                    V::Store(D(i), ByMaskRule(d, s, MaskMix(d, s, w, mask + i), none, whole));
                 }
                 break;
             case RowKind::MaskAlpha:

@@ -107,10 +107,11 @@ void GatherRow32Avx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int3
 void GatherRow32Avx512(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t limit);
 GatherFn PickGatherRow32();
 // out[k] = row[min((k × step) >> 16, limit − 1)] for k < n, 32-bit pixels; n ×
-// step must stay below 2^32 (a row shrunk onto n pixels). AVX2 or AVX-512.
+// step must stay below 2^32 (a row shrunk onto n pixels).
 using StretchFn = void (*)(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit);
 // The loop for this processor, or null without AVX2 (or with the reference loops forced).
 StretchFn PickStretchRow32();
+void StretchRow32Reference(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit);
 void StretchRow32Avx2(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit);
 void StretchRow32Avx512(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit);
 

@@ -1,6 +1,7 @@
 // The plain per-pixel loop: the definition of every blend result.
 #include "graphics/blend_row.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mivo {
@@ -87,6 +88,14 @@ void BlendRowReference(const RowOp& op, uint8_t* dst, const uint8_t* src, const 
 
 void GatherRow32Reference(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t w, int32_t) {
     for (int32_t c = 0; c < w; ++c) std::memcpy(out + size_t(c) * 4, row + size_t(cols[c]) * 4, 4);
+}
+
+void StretchRow32Reference(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n,
+                           int32_t limit) {
+    uint64_t at = 0;
+    for (int32_t k = 0; k < n; ++k, at += step)
+        std::memcpy(out + size_t(k) * 4,
+                    row + std::min<uint64_t>(at >> 16, uint64_t(limit - 1)) * 4, 4);
 }
 
 void CopyPiecesPlain(uint8_t* row, const RowPiece* pieces, int count) {

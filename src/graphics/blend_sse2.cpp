@@ -91,7 +91,7 @@ void MaskGreyRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const u
                        int32_t k, int n) {
     using P = Packed<Sse2>;
     const __m128i by = _mm_set1_epi8(char(std::min(std::abs(k), 255)));
-    const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(0x00FF00FF);  // 255 as Weights16 spreads it
     auto eight = [&](uint8_t* o, const uint8_t* pa, const uint8_t* pb, const uint8_t* pg) {
         const __m128i grey = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pg));
@@ -104,11 +104,8 @@ void MaskGreyRow32Sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, const u
             const __m128i w = half ? _mm_unpackhi_epi16(m16, m16) : _mm_unpacklo_epi16(m16, m16);
             const __m128i d = Sse2::Load(pa + 16 * half), s = Sse2::Load(pb + 16 * half);
             const __m128i r = P::Mix(d, P::EvenLanes(s), P::OddLanes(s), w, P::Invert(w));
-            // 255 takes B, before the zero and equal tests that keep A.
-            const __m128i keep =
-                _mm_or_si128(_mm_cmpeq_epi32(w, zero), Sse2::TestZero32(_mm_xor_si128(d, s), rgb));
             Sse2::Store(o + 16 * half,
-                        Sse2::Select(_mm_cmpeq_epi32(w, full), s, Sse2::Select(keep, d, r)));
+                        P::ByMaskRule(d, s, r, _mm_cmpeq_epi32(w, zero), _mm_cmpeq_epi32(w, full)));
         }
     };
     EightsOfMaskGreyRow(out, a, b, g, n, eight);

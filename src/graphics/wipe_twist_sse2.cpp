@@ -1,11 +1,11 @@
 // The vertical twist's band turning on SSE2: sixteen pixels as four vectors
-// of four; the cards are stretched a pixel at a time.
+// of four; the cards are stretched by the reference loop.
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
-#include <algorithm>
 #include <climits>
 
+#include "graphics/blend_row.hpp"
 #include "graphics/wipe_twist_cards.inl"
 
 namespace mivo {
@@ -33,15 +33,7 @@ struct Sse2Part {
 };
 
 struct Sse2Cards : SplitCards<Sse2Part> {
-    // out[k] = row[min((k × step) >> 16, limit − 1)], as the stretched-row
-    // loops of the wider sets give it.
-    static void Stretch(uint8_t* out, const uint8_t* row, uint32_t step, int32_t n, int32_t limit) {
-        auto* to = reinterpret_cast<int32_t*>(out);
-        const auto* pixels = reinterpret_cast<const int32_t*>(row);
-        uint64_t at = 0;
-        for (int32_t k = 0; k < n; ++k, at += step)
-            to[k] = pixels[std::min<uint64_t>(at >> 16, uint64_t(limit - 1))];
-    }
+    static constexpr auto Stretch = StretchRow32Reference;
 };
 
 }  // namespace

@@ -370,7 +370,6 @@ TEST(BlendFast, MaskedGreyRowsMatchTheReference) {
 // Rows shrunk onto fewer pixels, from barely to a hundred times, with the
 // columns computed in the vector: the same pixels as the columns' gather.
 TEST(BlendFast, StretchedRowsMatchTheirColumns) {
-    if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 here";
     Rng rng(8086);
     for (int iter = 0; iter < 3000; ++iter) {
         const int32_t limit = rng.Range(1, 300), n = rng.Range(0, limit);
@@ -383,7 +382,8 @@ TEST(BlendFast, StretchedRowsMatchTheirColumns) {
             cols[size_t(k)] = int32_t(std::min<int64_t>((int64_t(k) * step) >> 16, limit - 1));
         std::vector<uint8_t> want(size_t(n) * 4);
         GatherRow32Reference(want.data(), row.data(), cols.data(), n, limit);
-        for (const auto& [name, stretch, here] : {std::tuple{"avx2", &StretchRow32Avx2, CpuHasAvx2()},
+        for (const auto& [name, stretch, here] : {std::tuple{"reference", &StretchRow32Reference, true},
+                                                  std::tuple{"avx2", &StretchRow32Avx2, CpuHasAvx2()},
                                                   std::tuple{"avx512", &StretchRow32Avx512, CpuHasAvx512()}}) {
             if (!here) continue;
             std::vector<uint8_t> got(size_t(n) * 4 + 64, 0xEE);

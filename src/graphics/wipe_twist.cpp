@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <utility>
 #include <vector>
 
 #include "graphics/blend_row.hpp"

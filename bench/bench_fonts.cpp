@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/freetype_fonts.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "text/font_aliases.hpp"
 #include "text/fontpixels.hpp"
 #include "text/pixel_font_builder.hpp"

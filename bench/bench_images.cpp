@@ -8,10 +8,10 @@
 #include <map>
 #include <memory>
 
-#include "components/base_list.hpp"
-#include "components/button.hpp"
-#include "components/images.hpp"
-#include "components/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/button.hpp"
+#include "components/pictures/images.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "data/vuskframes.hpp"
 #include "graphics/dibx.hpp"
 #include "platform/memory.hpp"

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "components/base_list.hpp"
-#include "components/box.hpp"
-#include "components/custom_image.hpp"
-#include "components/menu.hpp"
-#include "components/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/box.hpp"
+#include "components/pictures/custom_image.hpp"
+#include "components/choices/menu.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "data/vuskframes.hpp"
 #include "platform/freetype_fonts.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "text/fontpixels.hpp"
 
 namespace {

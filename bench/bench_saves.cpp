@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "components/base_list.hpp"
-#include "components/box.hpp"
-#include "components/button.hpp"
-#include "components/images.hpp"
-#include "components/tile.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/box.hpp"
+#include "components/pictures/button.hpp"
+#include "components/pictures/images.hpp"
+#include "components/pictures/tile.hpp"
 #include "data/save_file.hpp"
 #include "data/streams.hpp"
 #include "scenario/call_man.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/freetype_fonts.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "text/fontpixels.hpp"
 #include "text/tpword.hpp"
 #include "vector_cap.hpp"

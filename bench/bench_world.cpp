@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "components/base_list.hpp"
-#include "components/box.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/box.hpp"
 #include "graphics/dibx.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "components/base_list.hpp"
+#include "components/world/base_list.hpp"
 #include "core/error.hpp"
 #include "data/streams.hpp"
 #include "scenario/call_man.hpp"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "components/base_list.hpp"
-#include "components/box.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/box.hpp"
 #include "core/error.hpp"
 #include "data/streams.hpp"
 

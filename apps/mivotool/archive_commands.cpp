@@ -9,7 +9,7 @@
 #include "core/error.hpp"
 #include "data/archive_tools.hpp"
 #include "data/vrfiles.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "tool.hpp"
 
 namespace mivotool {

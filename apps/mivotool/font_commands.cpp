@@ -11,7 +11,7 @@
 #include "data/picture_codecs.hpp"
 #include "data/streams.hpp"
 #include "platform/freetype_fonts.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "text/dummy_font_service.hpp"
 #include "text/fontpixels.hpp"
 #include "text/pixel_font_builder.hpp"

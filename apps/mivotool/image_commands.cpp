@@ -12,7 +12,7 @@
 #include "data/picture_codecs.hpp"
 #include "data/pictures.hpp"
 #include "data/vuskframes.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "tool.hpp"
 
 namespace mivotool {

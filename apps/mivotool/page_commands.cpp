@@ -5,7 +5,7 @@
 #include "core/error.hpp"
 #include "data/atomic_file.hpp"
 #include "data/streams.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/game_builder.hpp"
 #include "scenario/page.hpp"
 #include "scenario/page_source.hpp"

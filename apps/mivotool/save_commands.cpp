@@ -4,13 +4,13 @@
 #include <ctime>
 #include <map>
 
-#include "components/base_list.hpp"
-#include "components/kinds.hpp"
+#include "components/world/base_list.hpp"
+#include "components/world/kinds.hpp"
 #include "core/error.hpp"
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
 #include "data/vrfiles.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
 #include "scenario/game_saves.hpp"

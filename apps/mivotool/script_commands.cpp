@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 #include "data/streams.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "script/build_parser.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/param_collection.hpp"

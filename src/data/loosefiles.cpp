@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/sjis.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

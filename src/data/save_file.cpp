@@ -8,7 +8,7 @@
 #include "data/bigstreams.hpp"
 #include "data/loosefiles.hpp"
 #include "data/vrfiles.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

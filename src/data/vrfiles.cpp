@@ -18,7 +18,7 @@
 #include "data/loosefiles.hpp"
 #include "data/vusk_probe.hpp"
 #include "data/zlibs.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

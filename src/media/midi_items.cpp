@@ -4,7 +4,7 @@
 
 #include "core/error.hpp"
 #include "media/media_system.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

@@ -17,7 +17,7 @@
 
 #include "core/error.hpp"
 #include "core/sjis.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

@@ -8,7 +8,7 @@
 
 #include "core/error.hpp"
 #include "media/volume.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

@@ -4,7 +4,7 @@
 
 #include "core/error.hpp"
 #include "core/sjis.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/command.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/param_collection.hpp"

@@ -10,7 +10,7 @@
 
 #include "data/streams.hpp"
 #include "scenario/engine_host.hpp"
-#include "components/timer_list.hpp"
+#include "components/world/timer_list.hpp"
 #include "scenario/page.hpp"
 #include "script/params.hpp"
 

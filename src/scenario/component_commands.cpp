@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "components/base_list.hpp"
-#include "components/cabinet.hpp"
-#include "components/custom_images.hpp"
-#include "components/property_dispatch.hpp"
+#include "components/world/base_list.hpp"
+#include "components/world/cabinet.hpp"
+#include "components/pictures/custom_images.hpp"
+#include "components/world/property_dispatch.hpp"
 #include "core/error.hpp"
 #include "scenario/call_man.hpp"
 #include "script/param_collection.hpp"

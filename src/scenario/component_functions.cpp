@@ -1,8 +1,8 @@
 #include "scenario/component_functions.hpp"
 
-#include "components/base_list.hpp"
-#include "components/histories.hpp"
-#include "components/property_dispatch.hpp"
+#include "components/world/base_list.hpp"
+#include "components/text/histories.hpp"
+#include "components/world/property_dispatch.hpp"
 #include "core/sjis.hpp"
 #include "core/text_lines.hpp"
 

@@ -8,7 +8,7 @@
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
 #include "data/streams.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/game_state_functions.hpp"
 #include "scenario/project.hpp"
 #include "script/jstrings.hpp"

@@ -2,8 +2,8 @@
 // screen (the keep lists) moves to the other base first; a snapshot of the
 // screen in front of everything on the old base keeps its picture still
 // while the transition runs.
-#include "components/base_list.hpp"
-#include "components/image.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/image.hpp"
 #include "core/sjis.hpp"
 #include "data/streams.hpp"
 #include "graphics/wipes.hpp"

@@ -9,7 +9,7 @@
 #include "data/loosefiles.hpp"
 #include "data/pictures.hpp"
 #include "data/vrfiles.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/page.hpp"
 #include "scenario/page_source.hpp"
 #include "scenario/project_source.hpp"

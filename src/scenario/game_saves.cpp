@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "components/base_list.hpp"
-#include "components/mes.hpp"
+#include "components/world/base_list.hpp"
+#include "components/text/mes.hpp"
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/streams.hpp"

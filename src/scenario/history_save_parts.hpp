@@ -7,8 +7,8 @@
 // stored sections over without keeping them, so save.dat has one layout.
 #include <cstdint>
 
-#include "components/histories.hpp"
-#include "components/read_list.hpp"
+#include "components/text/histories.hpp"
+#include "components/text/read_list.hpp"
 
 namespace mivo {
 

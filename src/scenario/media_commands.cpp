@@ -1,7 +1,7 @@
 #include "scenario/media_commands.hpp"
 
-#include "components/base_list.hpp"
-#include "components/prop_motion.hpp"
+#include "components/world/base_list.hpp"
+#include "components/media/prop_motion.hpp"
 #include "core/error.hpp"
 #include "data/streams.hpp"
 #include "media/media_system.hpp"

@@ -1,6 +1,6 @@
 #include "scenario/page.hpp"
 
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/streams.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/command.hpp"
 #include "scenario/source_text.hpp"
 #include "script/expr_source.hpp"

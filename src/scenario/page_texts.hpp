@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/world_host.hpp"
+#include "components/world/world_host.hpp"
 
 namespace mivo {
 

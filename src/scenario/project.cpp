@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "components/histories.hpp"
+#include "components/text/histories.hpp"
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/command.hpp"
 #include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"

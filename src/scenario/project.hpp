@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "components/base_list.hpp"
+#include "components/world/base_list.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "data/vrfiles.hpp"

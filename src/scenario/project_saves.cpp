@@ -2,12 +2,12 @@
 // games: the project's side of save.dat.
 #include <cstdio>
 
-#include "components/base_list.hpp"
-#include "components/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/save_file.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/game_saves.hpp"
 #include "scenario/history_save_parts.hpp"
 #include "scenario/project.hpp"

@@ -1,8 +1,8 @@
 // The system variables and functions the player answers: input through the
 // world, the call in progress, the screen, the focus and the components.
-#include "components/base_list.hpp"
-#include "components/histories.hpp"
-#include "components/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
+#include "components/text/histories.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "graphics/screen_manager.hpp"
 #include "media/media_system.hpp"
 #include "media/midi_items.hpp"

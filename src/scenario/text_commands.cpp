@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "components/base_list.hpp"
-#include "components/histories.hpp"
-#include "components/mes.hpp"
-#include "components/read_list.hpp"
+#include "components/world/base_list.hpp"
+#include "components/text/histories.hpp"
+#include "components/text/mes.hpp"
+#include "components/text/read_list.hpp"
 #include "core/error.hpp"
 #include "data/streams.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "scenario/call_man.hpp"
 #include "script/param_collection.hpp"
 #include "text/text_block.hpp"

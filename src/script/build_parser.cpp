@@ -8,7 +8,7 @@
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/streams.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "script/conversions.hpp"
 #include "script/expr_stream.hpp"
 #include "script/param_kinds.hpp"

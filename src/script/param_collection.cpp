@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/sjis.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "script/script_host.hpp"
 #include "script/system_vars.hpp"
 

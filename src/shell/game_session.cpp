@@ -9,7 +9,7 @@
 #include "data/pictures.hpp"
 #include "platform/freetype_fonts.hpp"
 #include "platform/memory.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
 #include "shell/game_settings.hpp"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "components/base_list.hpp"
-#include "components/histories.hpp"
-#include "components/read_list.hpp"
-#include "components/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
+#include "components/text/histories.hpp"
+#include "components/text/read_list.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "core/window.hpp"

@@ -10,7 +10,7 @@
 #include "data/picture_codecs.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/sdl_window.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "script/var_listing.hpp"
 #include "shell/archive_discovery.hpp"
 #include "shell/game_session.hpp"

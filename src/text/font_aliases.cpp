@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/sjis.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

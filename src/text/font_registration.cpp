@@ -10,7 +10,7 @@
 #include "core/error.hpp"
 #include "core/sjis.hpp"
 #include "data/loosefiles.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "components/cglabel.hpp"
-#include "components/label.hpp"
-#include "components/menu.hpp"
-#include "components/property_dispatch.hpp"
+#include "components/text/cglabel.hpp"
+#include "components/text/label.hpp"
+#include "components/choices/menu.hpp"
+#include "components/world/property_dispatch.hpp"
 #include "data/streams.hpp"
 #include "picture_fixture.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 #include "script/params.hpp"
 #include "text/dummy_font_service.hpp"
 #include "text/font_aliases.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "components/images.hpp"
-#include "components/vusk_collection.hpp"
+#include "components/pictures/images.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "data/vuskframes.hpp"
 #include "script/mivo_parser.hpp"
 #include "text/dummy_font_service.hpp"

@@ -1,7 +1,7 @@
 // Buttons: their states under the pointer, clicks, groups; tiles; trails.
-#include "components/afterimages.hpp"
-#include "components/button.hpp"
-#include "components/tile.hpp"
+#include "components/pictures/afterimages.hpp"
+#include "components/pictures/button.hpp"
+#include "components/pictures/tile.hpp"
 #include "data/streams.hpp"
 #include "picture_fixture.hpp"
 

@@ -1,5 +1,5 @@
 // The saved records of components and of the world.
-#include "components/cabinet.hpp"
+#include "components/world/cabinet.hpp"
 #include "core/error.hpp"
 #include "data/streams.hpp"
 #include "world_fixture.hpp"

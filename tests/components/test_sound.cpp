@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "../media/media_rig.hpp"
-#include "components/base_list.hpp"
-#include "components/box.hpp"
-#include "components/prop_motion.hpp"
-#include "components/sound.hpp"
-#include "components/timer.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/box.hpp"
+#include "components/media/prop_motion.hpp"
+#include "components/media/sound.hpp"
+#include "components/media/timer.hpp"
 #include "data/streams.hpp"
 #include "media/midi_items.hpp"
 #include "media/midi_writer.hpp"

@@ -2,7 +2,7 @@
 // table, dirty rectangles and drawing.
 #include <algorithm>
 
-#include "components/cabinet.hpp"
+#include "components/world/cabinet.hpp"
 #include "core/error.hpp"
 #include "graphics/dibx.hpp"
 #include "world_fixture.hpp"

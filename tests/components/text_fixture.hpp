@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "components/histories.hpp"
-#include "components/mes.hpp"
-#include "components/read_list.hpp"
-#include "platform/text_encoding.hpp"
+#include "components/text/histories.hpp"
+#include "components/text/mes.hpp"
+#include "components/text/read_list.hpp"
+#include "core/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/script_env.hpp"
 #include "text/markup_writer.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "components/base_list.hpp"
-#include "components/box.hpp"
-#include "components/property_dispatch.hpp"
+#include "components/world/base_list.hpp"
+#include "components/pictures/box.hpp"
+#include "components/world/property_dispatch.hpp"
 #include "script/params.hpp"
 
 namespace mivo::testing {

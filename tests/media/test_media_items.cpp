@@ -6,7 +6,7 @@
 #include "media/midi_items.hpp"
 #include "media/ogg_items.hpp"
 #include "media_rig.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 using namespace mivo;
 using namespace mivo::testing;

@@ -12,7 +12,7 @@
 #include "media/ogg_items.hpp"
 #include "platform/av_backend.hpp"
 #include "platform/midi_ports.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 using namespace mivo;
 using namespace mivo::testing;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "components/cabinet.hpp"
-#include "components/custom_image.hpp"
-#include "components/mivo_control.hpp"
+#include "components/world/cabinet.hpp"
+#include "components/pictures/custom_image.hpp"
+#include "components/world/mivo_control.hpp"
 #include "data/picture_codecs.hpp"
 #include "../graphics/golden.hpp"
 #include "game_harness.hpp"

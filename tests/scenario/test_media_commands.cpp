@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../media/media_rig.hpp"
-#include "components/sound.hpp"
+#include "components/media/sound.hpp"
 #include "game_harness.hpp"
 #include "media/media_manager.hpp"
 #include "media/ogg_items.hpp"

@@ -4,8 +4,8 @@
 // default font height.
 #include <gtest/gtest.h>
 
-#include "components/label.hpp"
-#include "components/menu.hpp"
+#include "components/text/label.hpp"
+#include "components/choices/menu.hpp"
 #include "game_harness.hpp"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "components/button.hpp"
-#include "components/cabinet.hpp"
-#include "components/images.hpp"
-#include "components/mes.hpp"
-#include "components/tile.hpp"
+#include "components/pictures/button.hpp"
+#include "components/world/cabinet.hpp"
+#include "components/pictures/images.hpp"
+#include "components/text/mes.hpp"
+#include "components/pictures/tile.hpp"
 #include "data/save_file.hpp"
 #include "data/vrfiles.hpp"
 #include "game_harness.hpp"

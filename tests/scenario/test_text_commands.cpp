@@ -3,7 +3,7 @@
 // commands and functions, read marks; and text blocks in page sources.
 #include <gtest/gtest.h>
 
-#include "components/mes.hpp"
+#include "components/text/mes.hpp"
 #include "game_harness.hpp"
 #include "scenario/command.hpp"
 #include "scenario/page_source.hpp"

@@ -10,7 +10,7 @@
 
 #include "graphics/dibx.hpp"
 #include "platform/freetype_fonts.hpp"
-#include "platform/text_encoding.hpp"
+#include "core/text_encoding.hpp"
 
 namespace mivo::testing {
 

@@ -8,7 +8,7 @@
 #include "data/streams.hpp"
 #include "core/text_encoding.hpp"
 #include "scenario/command.hpp"
-#include "scenario/source_text.hpp"
+#include "core/source_text.hpp"
 #include "script/expr_source.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/property_table.hpp"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/error.hpp"
-#include "scenario/source_text.hpp"
+#include "core/source_text.hpp"
 
 namespace mivo {
 

@@ -6,7 +6,7 @@
 #include "core/error.hpp"
 #include "scenario/project_file.hpp"
 #include "scenario/project_source.hpp"
-#include "scenario/source_text.hpp"
+#include "core/source_text.hpp"
 
 using namespace mivo;
 

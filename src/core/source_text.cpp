@@ -1,4 +1,4 @@
-#include "scenario/source_text.hpp"
+#include "core/source_text.hpp"
 
 #include <cstdio>
 #include <cstdlib>

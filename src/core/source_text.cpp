@@ -39,7 +39,13 @@ std::string UnquoteGameString(std::string_view lit, const std::string& where) {
     // Plain UTF-8 runs are converted to CP932; \xHH bytes go in as they are.
     std::string out, run;
     auto flush = [&] {
-        out += Utf8ToSjis(run);
+        // Text the game's code page cannot spell would come out as '?'.
+        std::string sjis = Utf8ToSjis(run);
+        if (SjisToUtf8(sjis) != run)
+            throw FormatError(
+                where + ": \"" + run +
+                "\" has a character that CP932 cannot spell (write it as \\xHH bytes)");
+        out += sjis;
         run.clear();
     };
     for (size_t i = 0; i < lit.size(); ++i) {

@@ -207,6 +207,21 @@ void GameSession::Trace(const std::string& line) {
     if (trace_file_) std::fprintf(trace_file_.get(), "%s\n", line.c_str());
 }
 
+std::optional<std::string> GameSession::ReadGameFile(const std::string& name) {
+    try {
+        if (!files_.Exists(name)) return std::nullopt;
+        return files_.ReadAll(name);
+    } catch (const std::exception& e) {
+        Warn(SjisToUtf8(name) + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+void GameSession::Warn(const std::string& line) {
+    std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+    if (trace_file_) std::fprintf(trace_file_.get(), "%s\n", line.c_str());
+}
+
 void GameSession::ShowCursor(const std::string& file) {
     if (!window_) return;
     if (file.empty()) {

@@ -88,6 +88,8 @@ class GameSession : private TWorldHost {
     TMivoHistoryFormatManager* Histories() override { return histories_.get(); }
     TMivoReadList* ReadMarks() override { return &read_marks_; }
     bool GameFileExists(const std::string& name) override { return files_.Exists(name); }
+    std::optional<std::string> ReadGameFile(const std::string& name) override;
+    void Warn(const std::string& line) override;
     std::shared_ptr<const TPageTexts> PageTexts(const std::string& name) override {
         return project_ ? project_->PageTexts(name) : nullptr;
     }

@@ -26,7 +26,11 @@ struct TestHost : TWorldHost {
 // A motion that ends after a fixed time.
 struct TestMotion : TMivoMotion {
     explicit TestMotion(int32_t length) : length_(length) {}
-    void Advance(int32_t ms) override { at_ += ms; }
+    bool Step(int32_t ms) override {
+        if (Finished()) return false;
+        at_ += ms;
+        return Finished();
+    }
     bool Finished() const override { return at_ >= length_; }
     void Restart() override { at_ = 0; }
     const std::string& FileName() const override { return name_; }

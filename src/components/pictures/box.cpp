@@ -1,6 +1,7 @@
 #include "components/pictures/box.hpp"
 
 #include "components/pictures/afterimages.hpp"
+#include "components/pictures/images.hpp"
 #include "components/world/base_list.hpp"
 #include "data/streams.hpp"
 #include "graphics/dibx.hpp"
@@ -36,9 +37,8 @@ void TMivoBox::SetSource(const std::string& v) {
     if (v == Source) return;
     AttachMotion(nullptr);
     Source = v;
-    // A film moves the box; the film player attaches it when it is there.
-    if (!v.empty() && Owner && Owner->Host().Tracing())
-        Owner->Host().Trace("  (" + Name + ": keyframe film " + v + " is not played yet)");
+    // A box takes only films, which move it.
+    if (KindOfSource(v) == SourceKind::Film) LoadMotion(v);
 }
 
 bool TMivoBox::Update() {

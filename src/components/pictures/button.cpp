@@ -29,8 +29,31 @@ void TMivoButton::SetStateSource(int state, std::string& field, const std::strin
     field = v;
     TMivoImageList& list = state_lists_[static_cast<size_t>(state - 1)];
     list.Clear();
+    std::unique_ptr<TMivoMotion>& motion = state_motions_[static_cast<size_t>(state - 1)];
+    if (State == state && motion) {
+        // The position and order the motion imposed go with it.
+        MotionX = MotionY = 0;
+        SetMotionPriority(0);
+    }
+    motion.reset();
     if (KindOfSource(v) == SourceKind::Picture) LoadFramesInto(list, v);
-    if (State == state) RestartFrames();
+    if (KindOfSource(v) == SourceKind::Film) motion = LoadFilmMotion(*this, v);
+    if (State == state) {
+        RestartFrames();
+        RestartMotion();
+    }
+}
+
+TMivoMotion* TMivoButton::GetMotion() const {
+    if (State >= kHover && State <= kClicked)
+        return state_motions_[static_cast<size_t>(State - 1)].get();
+    return TMivoImages::GetMotion();
+}
+
+bool TMivoButton::MotionEnded() {
+    // The clicked state's film ends as its pictures would.
+    if (State == kClicked) return FramesEnded();
+    return TMivoImages::MotionEnded();
 }
 
 void TMivoButton::SetState(int32_t s) {
@@ -40,8 +63,9 @@ void TMivoButton::SetState(int32_t s) {
         return;
     }
     if (s == State) return;
-    const bool has_pictures =
-        s >= kHover && s <= kClicked && !state_lists_[static_cast<size_t>(s - 1)].Empty();
+    const bool has_pictures = s >= kHover && s <= kClicked &&
+                              (!state_lists_[static_cast<size_t>(s - 1)].Empty() ||
+                               state_motions_[static_cast<size_t>(s - 1)]);
     if (!(s <= 0 || has_pictures)) return;
     Invalidate();
     State = s;

@@ -82,6 +82,11 @@ class TMivoButton : public TMivoImages {
     void SaveOwnFields(TStream& s) const override;
     void LoadOwnFields(TStream& s, int32_t version) override;
 
+  public:
+    // The motion of the current state (state 0: the control's own).
+    TMivoMotion* GetMotion() const override;
+    bool MotionEnded() override;
+
   private:
     void SetStateSource(int state, std::string& field, const std::string& v);
     // The buttons of this one's group among its siblings, in sibling order.
@@ -92,6 +97,8 @@ class TMivoButton : public TMivoImages {
     void CaptionChanged() { Invalidate(); }
 
     std::array<TMivoImageList, 3> state_lists_;  // hover, pressed, clicked
+    // A state whose source is a film plays it instead of frames.
+    std::array<std::unique_ptr<TMivoMotion>, 3> state_motions_;
 };
 
 }  // namespace mivo

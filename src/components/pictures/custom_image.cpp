@@ -19,7 +19,7 @@ int64_t RoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
 // picture's pixels scaled as the parent shows its own.
 std::optional<int32_t> ScaledAsParent(const TMivoCustomImage& c, bool horizontal, int32_t picture_size) {
     const TMivoControl* p = c.Parent;
-    if (!c.PosZoomed || c.Motion || !p || p->IsBase()) return std::nullopt;
+    if (!c.PosZoomed || c.GetMotion() || !p || p->IsBase()) return std::nullopt;
     TCustomDIBX* pi = p->GetImage();
     if (!pi || (horizontal ? p->GetZoomX() != c.ZoomX : p->GetZoomY() != c.ZoomY)) return std::nullopt;
     const int64_t image = horizontal ? pi->GetWidth() : pi->GetHeight();
@@ -71,7 +71,7 @@ void TMivoCustomImage::SetZoom(int32_t& field, int32_t v) {
     if (v == field) return;
     Invalidate();
     field = v;
-    if (!Motion) NeedsResize = true;
+    if (!GetMotion()) NeedsResize = true;
     // Children placed in this picture's pixels follow its zoom.
     for (TMivoControl* c : Children)
         if (auto* ci = dynamic_cast<TMivoCustomImage*>(c); ci && ci->PosZoomed) ci->NeedsResize = true;
@@ -82,13 +82,13 @@ void TMivoCustomImage::SetFlip(bool& field, bool v) {
     if (v == field) return;
     Invalidate();
     field = v;
-    if (!Motion) NeedsResize = true;
+    if (!GetMotion()) NeedsResize = true;
     Invalidate();
 }
 
 void TMivoCustomImage::SetPosZoomed(bool v) {
     TMivoControl::SetPosZoomed(v);
-    if (!Motion) NeedsResize = true;
+    if (!GetMotion()) NeedsResize = true;
 }
 
 void TMivoCustomImage::SetAngle(int32_t v) {
@@ -109,12 +109,12 @@ int32_t TMivoCustomImage::GetOrigHeight() const {
 }
 
 void TMivoCustomImage::SetWidth(int32_t v) {
-    if (!Motion) ZoomX = 0;
+    if (!GetMotion()) ZoomX = 0;
     TMivoControl::SetWidth(v);
 }
 
 void TMivoCustomImage::SetHeight(int32_t v) {
-    if (!Motion) ZoomY = 0;
+    if (!GetMotion()) ZoomY = 0;
     TMivoControl::SetHeight(v);
 }
 
@@ -131,7 +131,7 @@ void TMivoCustomImage::ResizeFromPicture() {
 bool TMivoCustomImage::Update() {
     if (NeedsResize) {
         NeedsResize = false;
-        if (!Motion) ResizeFromPicture();
+        if (!GetMotion()) ResizeFromPicture();
     }
     if (TMivoControl::Update()) return true;
     LeavePictureAfterimage(*this, Trail);

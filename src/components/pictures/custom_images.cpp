@@ -8,7 +8,15 @@ namespace mivo {
 TMivoCustomImages::TMivoCustomImages(TMivoBaseList* owner) : TMivoCustomImage(owner) {}
 TMivoCustomImages::~TMivoCustomImages() = default;
 
+void TMivoCustomImages::SetIndex(int32_t i) {
+    if (TMivoMotion* m = GetMotion())
+        m->SetFrameIndex(i);
+    else
+        ShowFrame(i);
+}
+
 int32_t TMivoCustomImages::GetCount() const {
+    if (TMivoMotion* m = GetMotion()) return m->FrameCount();
     return const_cast<TMivoCustomImages*>(this)->FrameList().Count();
 }
 
@@ -40,7 +48,7 @@ void TMivoCustomImages::ShowFrame(int32_t i) {
     LendPicture(f.Picture(), f.Mask());
     FrameCountdown += f.Delay();
     if (i == list.Count() - 1 && list.Count() > 1) FrameCountdown += LastFrameWaitMs();
-    if (!Motion) ResizeFromPicture();
+    if (!GetMotion()) ResizeFromPicture();
 }
 
 void TMivoCustomImages::RestartFrames() {
@@ -76,7 +84,7 @@ void TMivoCustomImages::SetCaptureMask(bool v) {
 
 bool TMivoCustomImages::GetPlaying() const {
     if (Paused || GetAniPaused()) return false;
-    if (Motion) return !Motion->Finished();
+    if (TMivoMotion* m = GetMotion()) return !m->Finished();
     const int32_t n = GetCount();
     return Repeats() || (Index >= 0 && Index < n && (Index < n - 1 || FrameCountdown >= 1));
 }
@@ -96,7 +104,7 @@ bool TMivoCustomImages::FramesEnded() {
 bool TMivoCustomImages::Update() {
     if (TMivoCustomImage::Update()) return true;
     TMivoImageList& list = FrameList();
-    if (Motion || Index < 0 || Index >= list.Count() || !Visible || Paused || GetAniPaused())
+    if (GetMotion() || Index < 0 || Index >= list.Count() || !Visible || Paused || GetAniPaused())
         return false;
     if (FrameCountdown > 0) FrameCountdown -= Owner ? Owner->Host().LastFrame() : 16;
     while (FrameCountdown < 1) {

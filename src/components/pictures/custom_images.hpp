@@ -27,7 +27,8 @@ class TMivoCustomImages : public TMivoCustomImage {
     virtual TMivoImageList& FrameList() = 0;
 
     int32_t GetIndex() const override { return Index; }
-    void SetIndex(int32_t i) override { ShowFrame(i); }
+    // Under a motion the index is a film frame: the motion's clock goes there.
+    void SetIndex(int32_t i) override;
     int32_t GetCount() const override;
     int32_t GetBrightness() const override { return Brightness; }
     void SetBrightness(int32_t b) override;

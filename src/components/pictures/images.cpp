@@ -27,10 +27,8 @@ void ApplyPictureSource(TMivoCustomImages& c, TMivoImageList& list, const std::s
             c.RestartFrames();
             break;
         case SourceKind::Film:
-            // Films move a component; the film player attaches them.
-            if (c.Owner && c.Owner->Host().Tracing())
-                c.Owner->Host().Trace("  (" + SjisToUtf8(c.Name) + ": keyframe film " + SjisToUtf8(source) +
-                                      " is not played yet)");
+            // The film plays as the component's motion, from its beginning.
+            c.LoadMotion(source);
             break;
         case SourceKind::Other: break;
     }

@@ -94,15 +94,13 @@ void TMivoLabel::SetSource(const std::string& v) {
     if (v == Source) return;
     AttachMotion(nullptr);
     Source = v;
-    // A film moves the caption; the film player attaches it when it is there.
-    if (KindOfSource(v) == SourceKind::Film && Owner && Owner->Host().Tracing())
-        Owner->Host().Trace("  (" + SjisToUtf8(Name) + ": keyframe film " + SjisToUtf8(v) +
-                            " is not played yet)");
+    // A film moves the caption.
+    if (KindOfSource(v) == SourceKind::Film) LoadMotion(v);
 }
 
 void TMivoLabel::SetRepeat(bool v) {
     Repeat = v;
-    if (v && Motion && Motion->Finished()) RestartMotion();
+    if (v && GetMotion() && GetMotion()->Finished()) RestartMotion();
 }
 
 // ---- rendering -----------------------------------------------------------------------------

@@ -1,19 +1,20 @@
 // The classes made for each component kind, by the creating commands and
 // functions and when a saved game is loaded. A kind that has no class yet
 // makes nothing.
-#include "components/world/base_list.hpp"
-#include "components/pictures/box.hpp"
-#include "components/pictures/button.hpp"
-#include "components/world/cabinet.hpp"
-#include "components/text/cglabel.hpp"
-#include "components/pictures/images.hpp"
-#include "components/text/label.hpp"
 #include "components/choices/menu.hpp"
-#include "components/pictures/tile.hpp"
+#include "components/films/cinema.hpp"
 #include "components/media/prop_motion.hpp"
 #include "components/media/sound.hpp"
 #include "components/media/timer.hpp"
+#include "components/pictures/box.hpp"
+#include "components/pictures/button.hpp"
+#include "components/pictures/images.hpp"
+#include "components/pictures/tile.hpp"
+#include "components/text/cglabel.hpp"
+#include "components/text/label.hpp"
 #include "components/text/mes.hpp"
+#include "components/world/base_list.hpp"
+#include "components/world/cabinet.hpp"
 
 namespace mivo {
 
@@ -27,34 +28,34 @@ std::unique_ptr<TMivoComponent> Make(TMivoBaseList* world) {
 }
 
 constexpr Maker kMakers[kComponentKinds] = {
-    nullptr,             // LT_NONE
-    nullptr,             // LT_AUDIO: no class answers it
-    Make<TMivoBox>,      // LT_BOX
-    Make<TMivoButton>,   // LT_BUTTON
-    nullptr,             // LT_CINEMA
-    nullptr,             // LT_EDIT
-    nullptr,             // LT_FIRE
-    nullptr,             // LT_HTTP
-    Make<TMivoImages>,   // LT_IMAGES
-    Make<TMivoLabel>,    // LT_LABEL
-    nullptr,             // LT_MAP: no class answers it
-    nullptr,             // LT_MEMO
-    Make<TMivoMenu>,     // LT_MENU
-    Make<TMivoMes>,      // LT_MES
-    nullptr,             // LT_PARTICLE
-    Make<TMivoTimer>,    // LT_TIMER
-    nullptr,             // LT_VIDEO
-    Make<TMivoSound>,    // LT_SOUND
-    nullptr,             // LT_MAPIMG
-    nullptr,             // LT_WAVE
-    Make<TMivoTile>,     // LT_TILE
-    nullptr,             // LT_SLIDER
-    nullptr,             // LT_SCROLLBAR
-    nullptr,             // LT_GAUGE
-    Make<TMivoCGLabel>,  // LT_CGLABEL
-    nullptr,             // LT_PREVMENU
+    nullptr,                // LT_NONE
+    nullptr,                // LT_AUDIO: no class answers it
+    Make<TMivoBox>,         // LT_BOX
+    Make<TMivoButton>,      // LT_BUTTON
+    Make<TMivoCinema>,      // LT_CINEMA
+    nullptr,                // LT_EDIT
+    nullptr,                // LT_FIRE
+    nullptr,                // LT_HTTP
+    Make<TMivoImages>,      // LT_IMAGES
+    Make<TMivoLabel>,       // LT_LABEL
+    nullptr,                // LT_MAP: no class answers it
+    nullptr,                // LT_MEMO
+    Make<TMivoMenu>,        // LT_MENU
+    Make<TMivoMes>,         // LT_MES
+    nullptr,                // LT_PARTICLE
+    Make<TMivoTimer>,       // LT_TIMER
+    nullptr,                // LT_VIDEO
+    Make<TMivoSound>,       // LT_SOUND
+    nullptr,                // LT_MAPIMG
+    nullptr,                // LT_WAVE
+    Make<TMivoTile>,        // LT_TILE
+    nullptr,                // LT_SLIDER
+    nullptr,                // LT_SCROLLBAR
+    nullptr,                // LT_GAUGE
+    Make<TMivoCGLabel>,     // LT_CGLABEL
+    nullptr,                // LT_PREVMENU
     Make<TMivoPropMotion>,  // LT_PROPMOTION
-    Make<TMivoCabinet>,  // LT_CABINET
+    Make<TMivoCabinet>,     // LT_CABINET
 };
 
 }  // namespace

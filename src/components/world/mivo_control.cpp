@@ -149,14 +149,15 @@ void TMivoControl::AttachMotion(std::unique_ptr<TMivoMotion> motion) {
         SetMotionPriority(0);
     }
     Motion = std::move(motion);
-    motion_end_reported_ = false;
     Invalidate();
 }
 
 void TMivoControl::RestartMotion() {
-    if (!Motion) return;
-    Motion->Restart();
-    motion_end_reported_ = false;
+    if (TMivoMotion* m = GetMotion()) m->Restart();
+}
+
+void TMivoControl::LoadMotion(const std::string& file) {
+    AttachMotion(LoadFilmMotion(*this, file));
 }
 
 // ---- naming -----------------------------------------------------------------------------
@@ -317,7 +318,8 @@ void TMivoControl::SetHandleKey(int32_t value) {
 }
 
 bool TMivoControl::GetPlaying() const {
-    return Motion && !Motion->Finished() && !GetAniPaused();
+    TMivoMotion* m = GetMotion();
+    return m && !m->Finished() && !GetAniPaused();
 }
 
 void TMivoControl::BoundsChanged() {
@@ -334,6 +336,7 @@ void TMivoControl::ReleaseSurfaces() {
 
 void TMivoControl::RestoreSurfaces() {
     for (TMivoControl* c : Children) c->RestoreSurfaces();
+    if (TMivoMotion* m = GetMotion()) m->Reshow();
 }
 
 // ---- coordinates ---------------------------------------------------------------------------
@@ -352,7 +355,7 @@ int32_t TMivoControl::ReferenceOffset(Axis a) const {
 
 int32_t TMivoControl::Position(Axis a) const {
     const bool h = a == kHorizontal;
-    if (Motion) return h ? MotionX : MotionY;
+    if (GetMotion()) return h ? MotionX : MotionY;
     const int64_t p = h ? Left : Top;
     return PosZoomed && PlacedByReferencePoint() ? Clamp32((h ? GetZoomX() : GetZoomY()) * p / 256) : static_cast<int32_t>(p);
 }
@@ -362,7 +365,7 @@ int32_t TMivoControl::ScreenCoord(Axis a) const {
     const int64_t plus = h ? PlusX : PlusY;
     // A zoomed child placed on a picture of the same zoom is measured in the
     // picture's own pixels.
-    if (PosZoomed && PlacedByReferencePoint() && !Motion && Parent && !Parent->IsBase()) {
+    if (PosZoomed && PlacedByReferencePoint() && !GetMotion() && Parent && !Parent->IsBase()) {
         TCustomDIBX* own = GetImage();
         TCustomDIBX* parent_image = Parent->GetImage();
         if (own && parent_image &&
@@ -469,7 +472,8 @@ TMivoControl* TMivoControl::HitTest(int32_t x, int32_t y, uint32_t mask) {
     if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return nullptr;
     TMivoControl* candidate = IgnoreMouse < 8 && ((mask >> IgnoreMouse) & 1) ? this : nullptr;
     for (auto it = Children.rbegin(); it != Children.rend(); ++it)
-        if (TMivoControl* hit = (*it)->HitTest(x, y, mask)) return hit;
+        if (HitsChild(**it))
+            if (TMivoControl* hit = (*it)->HitTest(x, y, mask)) return hit;
     return candidate;
 }
 
@@ -558,15 +562,17 @@ bool TMivoControl::GetEventsSuppressed() const {
 
 bool TMivoControl::Animating() const {
     if (TMivoComponent::Animating()) return true;
-    return Motion && !Motion->Finished() && !GetAniPaused() && !GetPaused() && !IsInCabinet();
+    TMivoMotion* m = GetMotion();
+    return m && !m->Finished() && !GetAniPaused() && !GetPaused() && !IsInCabinet();
 }
 
 bool TMivoControl::Update() {
-    if (!Motion) return false;
-    if (!GetAniPaused() && !Motion->Finished())
-        Motion->Advance(Owner ? Owner->Host().LastFrame() : 16);
-    if (!Motion->Finished() || motion_end_reported_) return false;
-    motion_end_reported_ = true;
+    TMivoMotion* m = GetMotion();
+    if (!m || !m->Step(Owner ? Owner->Host().LastFrame() : 16)) return false;
+    return MotionEnded();
+}
+
+bool TMivoControl::MotionEnded() {
     if (GetAutoScrap()) return true;
     QueueEvent(PR_ONPLAYEND, GetOnPlayEnd());
     return false;

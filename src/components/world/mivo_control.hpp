@@ -146,11 +146,18 @@ class TMivoControl : public TMivoComponent {
     void AddChild(TMivoControl* child);
     void RemoveChild(TMivoControl* child);
     void SortChildren();
-    // The keyframe motion, when one is attached.
-    TMivoMotion* GetMotion() const { return Motion.get(); }
+    // The keyframe motion that drives the control now, when one does (a
+    // button has one for each of its states).
+    virtual TMivoMotion* GetMotion() const { return Motion.get(); }
     // Attaches a motion (the film player makes them); null detaches.
     void AttachMotion(std::unique_ptr<TMivoMotion> motion);
+    // Attaches a motion that plays a film; a film that cannot be played
+    // attaches none.
+    void LoadMotion(const std::string& file);
     virtual void RestartMotion();
+    // Whether the control shows films of its own, so that a film's picture
+    // tracks leave its mask settings alone.
+    virtual bool PlaysOwnFilms() const { return false; }
     // A picture, for the kinds that show one (coordinates of zoomed children
     // are measured in its pixels).
     virtual TCustomDIBX* GetImage() const { return nullptr; }
@@ -219,6 +226,9 @@ class TMivoControl : public TMivoComponent {
 
     // ---- frame life
     bool Update() override;
+    // The motion came to its end this frame: true to destroy the control;
+    // otherwise the end event goes out.
+    virtual bool MotionEnded();
     bool Animating() const override;
     bool GetEventsSuppressed() const override;
 
@@ -236,6 +246,11 @@ class TMivoControl : public TMivoComponent {
     // A geometric field changes: redraw the old and the new area.
     void ChangeGeometry(int32_t& field, int32_t value, bool bounds);
     void ChangeClip(int32_t& field, int32_t value);
+    // Whether a child takes part in hit testing.
+    virtual bool HitsChild(const TMivoControl& child) const {
+        (void)child;
+        return true;
+    }
     // The common press and release handling of either button.
     void ButtonDown(bool left);
     void ButtonUp(bool left);
@@ -249,7 +264,6 @@ class TMivoControl : public TMivoComponent {
     int32_t Position(Axis a) const;
     void SaveChildren(TStream& s) const;
     void LoadChildren(TStream& s, int32_t version);
-    bool motion_end_reported_ = false;
 };
 
 // Sibling order: negative when a lies further back (is drawn earlier).

@@ -18,6 +18,15 @@ class TStream;
 class TMivoBaseList;
 class TMivoControl;
 
+// Where and how often a particle emitter lets its particles go, when a film
+// drives it instead of its own expressions: each emission waits IntervalBase
+// plus a random value below IntervalRange and places its particle at the
+// base plus a random value below the range.
+struct TParticleEmission {
+    int32_t IntervalBase = 0, IntervalRange = 0;
+    int32_t XBase = 0, YBase = 0, XRange = 0, YRange = 0;
+};
+
 class TMivoObject {
   public:
     explicit TMivoObject(TMivoBaseList* owner) : Owner(owner) {}
@@ -130,6 +139,10 @@ class TMivoObject {
     virtual int32_t GetPlayState() const { return -1; }
     virtual void SetPlayState(int32_t state) { (void)state; }
     virtual void Replay() {}
+    // The emission of a particle emitter a film drives; other kinds ignore it.
+    virtual void SetEmission(const TParticleEmission& emission) {
+        (void)emission;
+    }
 
     // ---- life in the world
     // Once per frame; true when the object has finished and must go.

@@ -95,6 +95,12 @@ class TWorldHost {
         (void)name;
         return nullptr;
     }
+    // The bytes of a game file (a film), or nothing when the game has no such
+    // file or it cannot be read.
+    virtual std::optional<std::string> ReadGameFile(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
 
     // A menu item was chosen ("@SelStr", "@SelIndex"); a menu cancelled by
     // a right click gives "" and -1.
@@ -104,6 +110,9 @@ class TWorldHost {
 
     virtual bool Tracing() const { return false; }
     virtual void Trace(const std::string& line) { (void)line; }
+    // A game file the player cannot use (a damaged film): said once, where
+    // the user sees it, not only in the trace.
+    virtual void Warn(const std::string& line) { Trace(line); }
 };
 
 }  // namespace mivo

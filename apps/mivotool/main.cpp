@@ -28,7 +28,7 @@ std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
                               &ImageCommands(), &FontCommands(), &WipeCommands(), &SoundCommands(),
-                              &SaveCommands()})
+                              &SaveCommands(), &FilmCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

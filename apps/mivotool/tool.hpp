@@ -40,5 +40,6 @@ const std::vector<Command>& FontCommands();
 const std::vector<Command>& WipeCommands();
 const std::vector<Command>& SoundCommands();
 const std::vector<Command>& SaveCommands();
+const std::vector<Command>& FilmCommands();
 
 }  // namespace mivotool

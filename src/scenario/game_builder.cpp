@@ -10,6 +10,7 @@
 #include "data/pictures.hpp"
 #include "data/vrfiles.hpp"
 #include "core/text_encoding.hpp"
+#include "graphics/film_file.hpp"
 #include "scenario/page.hpp"
 #include "scenario/page_source.hpp"
 #include "scenario/project_source.hpp"
@@ -42,6 +43,22 @@ bool IsPictureSource(const std::string& name) {
 }
 
 std::string LayeredName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".vkx"; }
+
+// A film's readable source ("title.film") goes in as the film ("title.zmt").
+bool IsFilmSource(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && sjis::LowerCase(name.substr(dot)) == ".film";
+}
+
+std::string FilmName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".zmt"; }
+
+std::string FilmFromSource(const std::string& text, const std::string& source) {
+    std::string bytes = WriteFilm(FilmFromText(text, source));
+    // What cannot play (tracks continuing each other in a circle, a film
+    // longer than a day) fails the build, naming the source.
+    ReadFilm(bytes, source);
+    return bytes;
+}
 
 std::string ReplaceBackslashes(std::string s) {
     for (size_t i = 0; i < s.size(); i += sjis::CharLen(s, i))
@@ -120,14 +137,21 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     for (const fs::path& dir : resource_dirs) {
         for (const std::string& name : ListFilesUnder(dir.string(), "")) {
             // Pictures in ordinary formats go in as the layered images games show.
-            const std::string stored = IsPictureSource(name) ? LayeredName(name) : name;
+            const std::string stored = IsPictureSource(name) ? LayeredName(name)
+                                       : IsFilmSource(name)  ? FilmName(name)
+                                                             : name;
             if (archive.Find(stored))
                 throw Error(SjisToUtf8(stored) + ": a resource has the name of a page, the project or another resource");
             const fs::path file = dir / SjisToUtf8(ReplaceBackslashes(name));
             if (stored != name) {
                 std::string bytes = ReadText(file);
-                archive.AddInMemory(stored).data->Bytes() = PictureAsLayeredImage(bytes, file.string(), project.image_key);
-                ++report.pictures;
+                if (IsFilmSource(name)) {
+                    archive.AddInMemory(stored).data->Bytes() = FilmFromSource(bytes, file.string());
+                } else {
+                    archive.AddInMemory(stored).data->Bytes() =
+                        PictureAsLayeredImage(bytes, file.string(), project.image_key);
+                    ++report.pictures;
+                }
             } else if (dir == src / "resources") {
                 archive.AddEntry(name);
             } else {

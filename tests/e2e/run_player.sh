@@ -61,6 +61,9 @@ golden() {
         cp "$work/$name$f.png" "/tmp/${name}_frame$f.png"; fail=1
     fi
 }
+# The opening film over the room: the title sliding in under its band, the
+# sparkle running along it and the arrow button bobbing, then the fade.
+for f in 10 50 100 140; do golden opening - $f; done
 # The room: at rest, a button under the pointer and held down, the character
 # brighter and darker, the curtain to the garden, the garden.
 for f in 20 30 35 45 60 83 125; do golden demo demo_hover.txt $f; done

@@ -1,8 +1,8 @@
 // The demo's pictures, drawn from shapes: two backgrounds, a character, the
-// buttons in their states, a leaf, a star pattern, a three-frame pinwheel
-// and the grey picture of a transition. Run by the build: make_art OUTDIR
-// writes PNG files (and one layered image for the animation) that the game
-// build packs.
+// buttons in their states, a leaf, a star pattern, a three-frame pinwheel, a
+// four-frame sparkle for the opening film and the grey picture of a
+// transition. Run by the build: make_art OUTDIR writes PNG files (and layered
+// images for the animations) that the game build packs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -267,6 +267,30 @@ void Pinwheel(const std::string& path) {
     WriteFileAtomically(path, list.SaveToBytes());
 }
 
+// Four frames of a sparkle, a star of four points that grows, flares and
+// shrinks, as one layered image; the opening film adds it over the title.
+void Sparkle(const std::string& path) {
+    TVuskFrameList list;
+    const double sizes[] = {5, 10, 15, 9};
+    for (double size : sizes) {
+        Canvas c(32, 32);
+        auto star = [size](double x, double y) {
+            const double dx = std::abs(x - 16), dy = std::abs(y - 16);
+            // Two thin diamonds across each other.
+            return dx / size + dy / (size * 0.18) < 1 || dy / size + dx / (size * 0.18) < 1;
+        };
+        c.Fill(Ellipse(16, 16, size * 0.45, size * 0.45), Hex(0xFFF4C0, 0.7));
+        c.Fill(star, Hex(0xFFFFFF));
+        TVuskFrame& frame = list.AddFrame();
+        frame.display_time = 90;
+        TDIBSurface rgb, alpha;
+        c.Encode(rgb, alpha);
+        frame.picture = rgb;
+        frame.alpha = alpha;
+    }
+    WriteFileAtomically(path, list.SaveToBytes());
+}
+
 // The closing question's menu: a frame of nine pictures (corners, edges and
 // a middle that repeat), a scroll bar in seven parts (up, up pressed, down,
 // down pressed, track, track pressed, thumb) and check marks (normal, under
@@ -400,6 +424,7 @@ int main(int argc, char** argv) {
     Leaf(at("leaf.png"));
     StarTile(at("stars.png"));
     Pinwheel(at("pinwheel.vkx"));
+    Sparkle(at("sparkle.vkx"));
     MenuFrame([&](const std::string& name) { return (out / name).string(); });
     Digits(at("digits.png"));
     Swirl(at("swirl.png"));

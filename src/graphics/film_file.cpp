@@ -32,7 +32,12 @@ struct Reader {
     void Floats(const char*, std::initializer_list<double*> v) {
         for (double* p : v) *p = in.F64();
     }
-    void Str(const char*, std::string& s) { s = in.Str(); }
+    void Str(const char* name, std::string& s) {
+        // Films write 0 for an empty string; a negative count is damage.
+        const int32_t n = in.I32();
+        if (n < 0) in.Fail(std::string("the string ") + name + " has a negative length");
+        s = in.Bytes(static_cast<size_t>(n), "string");
+    }
 };
 
 // Writes them back.
@@ -116,6 +121,11 @@ TFilmFile ReadFilm(std::string_view bytes, const std::string& name, bool* magic_
     film.Version = version;
     film.Width = in.I32();
     film.Height = in.I32();
+    // The size is the screen the film was made for; its world is that big.
+    if (film.Width < 0 || film.Height < 0 || film.Width > kFilmMaxSide ||
+        film.Height > kFilmMaxSide)
+        in.Fail("size " + std::to_string(film.Width) + " x " + std::to_string(film.Height) +
+                " is outside 0 to " + std::to_string(kFilmMaxSide));
     film.BackColor = in.I32();
     if (version > 101) film.Relative = in.U8();
     if (version > 103) {

@@ -41,6 +41,8 @@ inline constexpr int kFilmOldestVersion = 100;
 inline constexpr int kFilmNewestVersion = 109;
 // No film runs longer than a day; a longer one is damaged data.
 inline constexpr int32_t kFilmMaxFrames = 24 * 60 * 60 * 60;
+// Nor is it bigger than a game's screen can be.
+inline constexpr int32_t kFilmMaxSide = 8192;
 
 struct TFilmPoint {
     int32_t X = 0, Y = 0;

@@ -2,9 +2,11 @@
 // values in file order; a track begins with "track KIND". Strings are UTF-8
 // between double quotes (\" \\ \n \r \t and \xHH escapes, the last for bytes
 // that are no CP932 text); colours are $BBGGRR; motion types are the words
-// normal, inc and dec.
+// normal, inc and dec; a float that is not a number is written as its bits.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "core/error.hpp"
@@ -20,6 +22,14 @@ constexpr const char* kMotionWords[] = {"normal", "inc", "dec"};
 // ---- writing ------------------------------------------------------------------------------------
 
 std::string FloatText(double d) {
+    if (std::isnan(d)) {
+        // Not a number: its bits, so that the very same bytes come back.
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "bits:%016llX", static_cast<unsigned long long>(bits));
+        return hex;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     return std::string(buf, r.ptr);
@@ -148,6 +158,16 @@ class TextParser {
     void Floats(const char* n, std::initializer_list<double*> v) {
         Fill(n, v.size(), [&](size_t i, const Token& t, int line) {
             double d = 0;
+            if (!t.quoted && t.text.compare(0, 5, "bits:") == 0) {
+                uint64_t bits = 0;
+                auto r =
+                    std::from_chars(t.text.data() + 5, t.text.data() + t.text.size(), bits, 16);
+                if (r.ec != std::errc() || r.ptr != t.text.data() + t.text.size() ||
+                    t.text.size() != 21)
+                    Fail(line, t.text + " is not bits: and 16 hexadecimal digits");
+                std::memcpy(v.begin()[i], &bits, sizeof bits);
+                return;
+            }
             auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
             if (t.quoted || r.ec != std::errc() || r.ptr != t.text.data() + t.text.size())
                 Fail(line, t.text + " is not a number");

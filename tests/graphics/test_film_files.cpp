@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "core/error.hpp"
 #include "graphics/film_file.hpp"
@@ -278,6 +279,9 @@ TEST(FilmFile, DamagedFilmsAreRefusedWithTheirName) {
     huge[huge.size() - 4] = '\xFF', huge[huge.size() - 1] = '\x7F';
     std::string version = good;
     version[11] = 'x';
+    // A sound track whose file name has a count of -1.
+    std::string negative_source = with("film MivoCinema 109\nsize 1 1\ntrack sound\n");
+    negative_source.replace(10 + 3 + 12 + 1 + 8 + 4 + 4 + 1 + 27, 4, "\xFF\xFF\xFF\xFF");
     std::string newer = good;
     newer.replace(10, 3, "110");
     const std::pair<std::string, std::string> damaged[] = {
@@ -291,6 +295,9 @@ TEST(FilmFile, DamagedFilmsAreRefusedWithTheirName) {
         {with("film MivoCinema 109\nsize 1 1\ntrack box\n  length -1\n"), "length"},
         {with("film MivoCinema 109\nsize 1 1\ntrack box\n  start 2147483647\n"), "start"},
         {with("film MivoCinema 109\nsize 1 1\nloopstart -5\n"), "loop start"},
+        {with("film MivoCinema 109\nsize 131872 0\n"), "size 131872 x 0"},
+        {with("film MivoCinema 109\nsize 1 -1\n"), "size 1 x -1"},
+        {negative_source, "negative length"},
         {with("film MivoCinema 109\nsize 1 1\ntrack box\n  length 5184000\ntrack box\n  previous "
               "0\n  length 5\n"),
          "a day"},
@@ -340,6 +347,17 @@ TEST(FilmText, BytesThatAreNoTextSurviveAsEscapes) {
     const std::string text = FilmToText(film);
     EXPECT_NE(text.find(R"("a\x81\x01\xFF\"\\\n.vkx")"), std::string::npos) << text;
     EXPECT_EQ(FilmFromText(text, "t.txt").Tracks[0].Source, film.Tracks[0].Source);
+}
+
+TEST(FilmText, FloatsThatAreNoNumbersKeepTheirBits) {
+    TFilmFile film;
+    film.Tracks.push_back(NewFilmTrack(FK_IMAGE, 1, 1));
+    const uint64_t bits = 0xFFF80000000000FFull;
+    std::memcpy(&film.Tracks[0].StartZoomX, &bits, sizeof bits);
+    film.Tracks[0].EndZoomX = 4.9e-324;
+    const std::string text = FilmToText(film);
+    EXPECT_NE(text.find("zoomx bits:FFF80000000000FF 4.9e-324"), std::string::npos) << text;
+    EXPECT_EQ(WriteFilm(FilmFromText(text, "t.txt")), WriteFilm(film));
 }
 
 // ---- names inside a film ------------------------------------------------------------------------

@@ -356,7 +356,7 @@ TEST(FilmText, FloatsThatAreNoNumbersKeepTheirBits) {
     std::memcpy(&film.Tracks[0].StartZoomX, &bits, sizeof bits);
     film.Tracks[0].EndZoomX = 4.9e-324;
     const std::string text = FilmToText(film);
-    EXPECT_NE(text.find("zoomx bits:FFF80000000000FF 4.9e-324"), std::string::npos) << text;
+    EXPECT_NE(text.find("zoomx bits:FFF80000000000FF 5e-324"), std::string::npos) << text;
     EXPECT_EQ(WriteFilm(FilmFromText(text, "t.txt")), WriteFilm(film));
 }
 

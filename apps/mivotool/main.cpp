@@ -26,9 +26,9 @@ namespace {
 
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
-    for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
-                              &ImageCommands(), &FontCommands(), &WipeCommands(), &SoundCommands(),
-                              &SaveCommands(), &FilmCommands()})
+    for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(),
+                              &ScriptCommands(), &ImageCommands(), &FontCommands(), &WipeCommands(),
+                              &SoundCommands(), &SaveCommands(), &FilmCommands(), &MapCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

@@ -41,5 +41,6 @@ const std::vector<Command>& WipeCommands();
 const std::vector<Command>& SoundCommands();
 const std::vector<Command>& SaveCommands();
 const std::vector<Command>& FilmCommands();
+const std::vector<Command>& MapCommands();
 
 }  // namespace mivotool

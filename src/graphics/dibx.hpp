@@ -68,7 +68,8 @@ public:
     // ---- drawing area
     virtual void ClearClip() { ClipRect.right = 0; }
     virtual void AddClip(const TRect& r);
-    TRect DrawingArea() const;
+    // Where drawing may land: the clip rectangle within the surface.
+    virtual TRect DrawingArea() const;
 
     virtual int32_t ColorToPixel(int32_t colour) const { return mivo::ColorToPixel(Format(), colour); }
 

@@ -12,6 +12,12 @@ void TDIBXWave::SetSize(int32_t width, int32_t height, int) {
     RowOffsets.assign(size_t(height_), 0);
 }
 
+TRect TDIBXWave::DrawingArea() const {
+    const TRect area =
+        Intersect(target_->DrawingArea(), MakeRect(OriginColumn, OriginRow, width_, height_));
+    return ClipRect.right != 0 ? Intersect(area, ClipRect) : area;
+}
+
 void TDIBXWave::ClearClip() {
     ClipRect.right = 0;
     target_->ClearClip();

@@ -12,6 +12,8 @@ namespace mivo {
 class TDIBXWave : public TCustomDIBX {
 public:
     explicit TDIBXWave(TCustomDIBX& target) : target_(&target) {}
+    // The surface that holds the pixels (the base's, which can change).
+    void SetTarget(TCustomDIBX& target) { target_ = &target; }
 
     std::vector<int32_t> RowOffsets;
     int32_t OriginColumn = 0;
@@ -35,6 +37,8 @@ public:
     void SetPaletteEntries(const uint32_t* e, int first, int count) override { target_->SetPaletteEntries(e, first, count); }
     int32_t ColorToPixel(int32_t colour) const override { return target_->ColorToPixel(colour); }
 
+    // The waving area on the target, within its clip and the target's.
+    TRect DrawingArea() const override;
     void ClearClip() override;
     void AddClip(const TRect& r) override;
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "components/effects/particle.hpp"
+#include "components/pictures/custom_images.hpp"
 #include "components/world/base_list.hpp"
 #include "components/world/cabinet.hpp"
-#include "components/pictures/custom_images.hpp"
 #include "components/world/property_dispatch.hpp"
 #include "core/error.hpp"
 #include "scenario/call_man.hpp"
@@ -165,6 +166,19 @@ class TComCreate : public TCommand {
                 images->LastFrameWait = std::make_unique<script::TMivoParser>();
                 images->LastFrameWait->Assign(*delay);
             }
+        // A particle emitter keeps where and how often its particles appear
+        // as expressions of its own, evaluated at every emission.
+        if (auto* emitter = dynamic_cast<TMivoParticle*>(made)) {
+            const std::pair<std::unique_ptr<script::TMivoParser>*, int> exprs[] = {
+                {&emitter->XExpr, PR_APPEARX},
+                {&emitter->YExpr, PR_APPEARY},
+                {&emitter->IntervalExpr, PR_DELAY}};
+            for (const auto& [into, id] : exprs)
+                if (script::TMivoParser* e = BlockExpr(*this, 0, id)) {
+                    *into = std::make_unique<script::TMivoParser>();
+                    (*into)->Assign(*e);
+                }
+        }
         ApplyPropertyBlock(man, *this, 0, *made);
         // Sounds and movies start once their properties are set: faded in
         // when they have a fade time.

@@ -5,11 +5,12 @@
 
 #include "core/error.hpp"
 #include "core/sjis.hpp"
+#include "core/text_encoding.hpp"
 #include "data/atomic_file.hpp"
 #include "data/loosefiles.hpp"
+#include "data/map_regions.hpp"
 #include "data/pictures.hpp"
 #include "data/vrfiles.hpp"
-#include "core/text_encoding.hpp"
 #include "graphics/film_file.hpp"
 #include "scenario/page.hpp"
 #include "scenario/page_source.hpp"
@@ -51,6 +52,17 @@ bool IsFilmSource(const std::string& name) {
 }
 
 std::string FilmName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".zmt"; }
+
+// A map image's regions as text ("garden.regions") go in as the file
+// ("garden.map").
+bool IsRegionSource(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && sjis::LowerCase(name.substr(dot)) == ".regions";
+}
+
+std::string RegionName(const std::string& name) {
+    return name.substr(0, name.rfind('.')) + ".map";
+}
 
 std::string FilmFromSource(const std::string& text, const std::string& source) {
     std::string bytes = WriteFilm(FilmFromText(text, source));
@@ -137,9 +149,10 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     for (const fs::path& dir : resource_dirs) {
         for (const std::string& name : ListFilesUnder(dir.string(), "")) {
             // Pictures in ordinary formats go in as the layered images games show.
-            const std::string stored = IsPictureSource(name) ? LayeredName(name)
-                                       : IsFilmSource(name)  ? FilmName(name)
-                                                             : name;
+            const std::string stored = IsPictureSource(name)  ? LayeredName(name)
+                                       : IsFilmSource(name)   ? FilmName(name)
+                                       : IsRegionSource(name) ? RegionName(name)
+                                                              : name;
             if (archive.Find(stored))
                 throw Error(SjisToUtf8(stored) + ": a resource has the name of a page, the project or another resource");
             const fs::path file = dir / SjisToUtf8(ReplaceBackslashes(name));
@@ -147,6 +160,9 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
                 std::string bytes = ReadText(file);
                 if (IsFilmSource(name)) {
                     archive.AddInMemory(stored).data->Bytes() = FilmFromSource(bytes, file.string());
+                } else if (IsRegionSource(name)) {
+                    archive.AddInMemory(stored).data->Bytes() =
+                        WriteMapRegions(MapRegionsFromText(bytes, file.string()));
                 } else {
                     archive.AddInMemory(stored).data->Bytes() =
                         PictureAsLayeredImage(bytes, file.string(), project.image_key);

@@ -91,8 +91,11 @@ public:
     // result scaled by the bound. Seeded from the time of day at creation.
     void SetRandSeed(uint32_t seed) { rand_seed_ = seed; }
     int32_t Random(int32_t bound);
+    // The generator's next 32 bits for the components (particles, fire):
+    // the same sequence, without counting as a script reading the clock.
+    uint32_t NextRandomBits() { return rand_seed_ = rand_seed_ * 134775813u + 1u; }
 
-private:
+  private:
     TParamCollection& vars_;
     std::unique_ptr<TDBManager> db_;
     uint32_t rand_seed_;

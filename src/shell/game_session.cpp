@@ -114,7 +114,12 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     wipes_.screen_width = s.screen_width;
     wipes_.screen_height = s.screen_height;
     wipes_.trace = [this](const std::string& line) { Trace(line); };
-    if (options.headless) wipes_.random_seed = 1;
+    if (options.headless) {
+        wipes_.random_seed = 1;
+        // The game's random numbers too ("Random", particles, the fire's
+        // noise), so that headless runs are alike.
+        funcs_.SetRandSeed(1);
+    }
     images_->trace = [this](const std::string& line) { Trace(line); };
     if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
     platform::KeepFreedPictureMemory(size_t(64) << 20);

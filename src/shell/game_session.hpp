@@ -90,6 +90,7 @@ class GameSession : private TWorldHost {
     bool GameFileExists(const std::string& name) override { return files_.Exists(name); }
     std::optional<std::string> ReadGameFile(const std::string& name) override;
     void Warn(const std::string& line) override;
+    uint32_t NextRandom() override { return funcs_.NextRandomBits(); }
     std::shared_ptr<const TPageTexts> PageTexts(const std::string& name) override {
         return project_ ? project_->PageTexts(name) : nullptr;
     }

@@ -111,10 +111,10 @@ TEST(ComponentCommands, CabinetsCompareWholeNames) {
 }
 
 TEST(ComponentCommands, KindsWithoutAClassCreateNothingAndSaySo) {
-    GameHarness g({{"start", "FireNew NAME=\"\\\"i\\\"\" runon\nWait\n"}});
+    GameHarness g({{"start", "SliderNew NAME=\"\\\"i\\\"\" runon\nWait\n"}});
     g.Frames(1);
     EXPECT_EQ(g.World().FindObject("i"), nullptr);
-    EXPECT_NE(g.TraceText().find("LT_FIRE cannot be created yet"), std::string::npos);
+    EXPECT_NE(g.TraceText().find("LT_SLIDER cannot be created yet"), std::string::npos);
 }
 
 TEST(ComponentCommands, FunctionsSeeTheWorld) {

@@ -1,6 +1,7 @@
 #include "components/films/film_motion.hpp"
 
 #include "components/world/base_list.hpp"
+#include "core/error.hpp"
 #include "core/text_encoding.hpp"
 #include "graphics/film_interp.hpp"
 
@@ -30,6 +31,31 @@ bool TMivoFilmMotion::Load(const std::string& file, std::string* error) {
     Manager.FileName = file;
     Restart();
     return ok;
+}
+
+void TMivoFilmMotion::LoadRelative(std::string_view bytes, const std::string& name) {
+    try {
+        Manager.LoadFromStream(bytes, name);
+    } catch (const Error&) {
+        Manager.Clear();
+    }
+    Manager.Relative = true;
+    Restart();
+}
+
+bool TMivoFilmMotion::ShowAt(int32_t elapsed_ms) {
+    Elapsed = elapsed_ms;
+    Frame = FilmRound(Elapsed / kFrameMs);
+    if (Frame >= Manager.FrameCount) {
+        Finished_ = true;
+        return true;
+    }
+    const bool moved = Manager.BaseX != target_.Left || Manager.BaseY != target_.Top;
+    Manager.BaseX = target_.Left;
+    Manager.BaseY = target_.Top;
+    if (moved || Countdown > 0 || Manager.CurrentFrame != Frame) Manager.Seek(Frame);
+    Countdown = 0;
+    return false;
 }
 
 void TMivoFilmMotion::Restart() {

@@ -15,6 +15,13 @@ class TMivoFilmMotion final : public TMivoMotion {
     // Reads the film and starts at its beginning; false when it cannot be
     // played (`error` says why).
     bool Load(const std::string& file, std::string* error = nullptr);
+    // Reads a film from bytes the caller holds (the particles of an emitter
+    // share one film); it plays from wherever the control stands.
+    void LoadRelative(std::string_view bytes, const std::string& name);
+    // Shows the frame `elapsed_ms` into the film, from where the control
+    // stands now; true once the film has ended (a particle's clock is its
+    // age).
+    bool ShowAt(int32_t elapsed_ms);
 
     bool Step(int32_t ms) override;
     bool Finished() const override { return Finished_; }

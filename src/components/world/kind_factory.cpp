@@ -2,6 +2,10 @@
 // functions and when a saved game is loaded. A kind that has no class yet
 // makes nothing.
 #include "components/choices/menu.hpp"
+#include "components/effects/fire.hpp"
+#include "components/effects/map_image.hpp"
+#include "components/effects/particle.hpp"
+#include "components/effects/wave.hpp"
 #include "components/films/cinema.hpp"
 #include "components/media/prop_motion.hpp"
 #include "components/media/sound.hpp"
@@ -34,7 +38,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     Make<TMivoButton>,      // LT_BUTTON
     Make<TMivoCinema>,      // LT_CINEMA
     nullptr,                // LT_EDIT
-    nullptr,                // LT_FIRE
+    Make<TMivoFire>,        // LT_FIRE
     nullptr,                // LT_HTTP
     Make<TMivoImages>,      // LT_IMAGES
     Make<TMivoLabel>,       // LT_LABEL
@@ -42,12 +46,12 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,                // LT_MEMO
     Make<TMivoMenu>,        // LT_MENU
     Make<TMivoMes>,         // LT_MES
-    nullptr,                // LT_PARTICLE
+    Make<TMivoParticle>,    // LT_PARTICLE
     Make<TMivoTimer>,       // LT_TIMER
     nullptr,                // LT_VIDEO
     Make<TMivoSound>,       // LT_SOUND
-    nullptr,                // LT_MAPIMG
-    nullptr,                // LT_WAVE
+    Make<TMivoMapImage>,    // LT_MAPIMG
+    Make<TMivoWave>,        // LT_WAVE
     Make<TMivoTile>,        // LT_TILE
     nullptr,                // LT_SLIDER
     nullptr,                // LT_SCROLLBAR

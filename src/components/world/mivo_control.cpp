@@ -436,7 +436,8 @@ void TMivoControl::Invalidate() {
         r = Intersect(r, clip);
         if (r.IsEmpty()) return;
     }
-    InvalidateRect(r);
+    // Kinds spread the area: a wave moves its children's pixels sideways.
+    for (TMivoControl* c = this; c && !c->IsBase(); c = c->Parent) c->InvalidateRect(r);
     base->AddDirtyRect(r);
 }
 

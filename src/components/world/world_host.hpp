@@ -108,11 +108,30 @@ class TWorldHost {
         (void)text, (void)index;
     }
 
+    // The game's random numbers (particles, the fire's noise): the next 32
+    // bits of its generator. The player's host draws them from the game's
+    // own generator, which headless runs seed the same way every time.
+    virtual uint32_t NextRandom() { return random_ = random_ * 134775813u + 1u; }
+
     virtual bool Tracing() const { return false; }
     virtual void Trace(const std::string& line) { (void)line; }
     // A game file the player cannot use (a damaged film): said once, where
     // the user sees it, not only in the trace.
     virtual void Warn(const std::string& line) { Trace(line); }
+
+  private:
+    uint32_t random_ = 1;
 };
+
+// A uniform integer 0 .. bound - 1 (0 when bound is not above 0).
+inline int32_t RandomBelow(TWorldHost& host, int32_t bound) {
+    const uint32_t r = host.NextRandom();
+    return bound <= 0 ? 0
+                      : static_cast<int32_t>((uint64_t{r} * static_cast<uint32_t>(bound)) >> 32);
+}
+// A uniform float in [0, 1).
+inline long double RandomUnit(TWorldHost& host) {
+    return host.NextRandom() / 4294967296.0L;
+}
 
 }  // namespace mivo

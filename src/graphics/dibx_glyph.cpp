@@ -2,6 +2,7 @@
 // 4-bit and 8-bit indices through colour tables.
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "graphics/blit.hpp"
 #include "graphics/dibx.hpp"
@@ -152,14 +153,32 @@ void TCustomDIBX::StretchIndexed(const TRect& dest, TCustomDIBX& source, const u
     const TRect s = Intersect(src_rect, Bounds(source));
     if (s.IsEmpty()) return;
     // The indices become colours of this surface's format (0 where an index
-    // is not drawn: adding 0 changes nothing), then scale additively.
-    TDIBX colours(int32_t(s.Width()), int32_t(s.Height()), GetBitCount());
-    const int32_t key = source.TransparentColor;
-    for (int32_t v = 0; v < s.Height(); ++v)
-        for (int32_t u = 0; u < s.Width(); ++u) {
-            const uint32_t index = source.GetPixel(s.left + u, s.top + v);
-            colours.SetPixel(u, v, int32_t(index) > key ? table256[index] : 0);
+    // is not drawn: adding 0 changes nothing), then scale additively. The
+    // colours are made row by row into a surface kept for the next call (a
+    // fire draws every frame).
+    static thread_local std::unique_ptr<TDIBX> kept;
+    const int32_t w = int32_t(s.Width()), h = int32_t(s.Height());
+    if (!kept || kept->GetWidth() != w || kept->GetHeight() != h ||
+        kept->GetBitCount() != GetBitCount())
+        kept = std::make_unique<TDIBX>(w, h, GetBitCount());
+    TDIBX& colours = *kept;
+    uint32_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = i > source.TransparentColor ? table256[i] : 0;
+    const int bits = colours.GetStoredBitCount();
+    for (int32_t v = 0; v < h; ++v) {
+        const uint8_t* in = source.Lock(s.left, s.top + v);
+        uint8_t* out = colours.Lock(0, v);
+        if (!in || !out) continue;
+        if (bits == 32) {
+            auto* o = reinterpret_cast<uint32_t*>(out);
+            for (int32_t u = 0; u < w; ++u) o[u] = table[in[u]];
+        } else if (bits == 16) {
+            auto* o = reinterpret_cast<uint16_t*>(out);
+            for (int32_t u = 0; u < w; ++u) o[u] = uint16_t(table[in[u]]);
+        } else {
+            for (int32_t u = 0; u < w; ++u) colours.SetPixel(u, v, table[in[u]]);
         }
+    }
     StretchDrawAdd(dest, colours, amount, flip_v, flip_h, false, Bounds(colours));
 }
 

@@ -33,11 +33,22 @@ TCustomDIBX* TMivoWave::GetSurface() const {
 
 bool TMivoWave::ComputeOffsets() {
     if (wave_.RowOffsets.size() != size_t(std::max(Height, 0))) wave_.SetSize(Width, Height, 32);
-    constexpr long double kTurn = 6.283185307179586476925286766559L;
+    constexpr double kTurn = 6.283185307179586476925286766559;
+    // The rows repeat every WaveLen rows: each offset of a wave is worked out
+    // once and copied down.
     bool changed = false;
-    for (size_t i = 0; i < wave_.RowOffsets.size(); ++i) {
-        const int32_t o = FilmRound(
-            Amp * std::sin(kTurn * (Phase / 256.0L + static_cast<long double>(i) / WaveLen)));
+    const size_t rows = wave_.RowOffsets.size();
+    const size_t period = std::min(rows, size_t(WaveLen));
+    for (size_t i = 0; i < rows; ++i) {
+        int32_t o;
+        if (i < period) {
+            // Whole turns taken off first: the sine of a small angle is quick.
+            double turns = Phase / 256.0 + double(i) / WaveLen;
+            turns -= std::floor(turns);
+            o = FilmRound(Amp * std::sin(kTurn * turns));
+        } else {
+            o = wave_.RowOffsets[i - period];
+        }
         changed |= o != wave_.RowOffsets[i];
         wave_.RowOffsets[i] = o;
     }

@@ -71,6 +71,10 @@ for f in 20 30 35 45 60 83 125; do golden demo demo_hover.txt $f; done
 # room turning over column by column into the garden, and the swirl through
 # black (a grey picture of the game's) back.
 for f in 150 197 207 265 285 305; do golden garden demo_garden.txt $f; done
+# The garden's places: petals, the haze over the path and the lantern's fire;
+# the pond lit under the pointer, then chosen with a click; the gate chosen
+# with the keys.
+for f in 160 190 230; do golden places demo_places.txt $f; done
 # The room left alone once the timer's first pulse has swelled the sunlight.
 golden sunlight - 140
 # The dialogue over the room: the first page half revealed (ruby), the second

@@ -1,8 +1,8 @@
 // The demo's pictures, drawn from shapes: two backgrounds, a character, the
 // buttons in their states, a leaf, a star pattern, a three-frame pinwheel, a
-// four-frame sparkle for the opening film and the grey picture of a
-// transition. Run by the build: make_art OUTDIR writes PNG files (and layered
-// images for the animations) that the game build packs.
+// four-frame sparkle for the opening film, the garden's pond, gate, path,
+// lantern and falling petals, and the grey picture of a transition. Run by the build: make_art
+// OUTDIR writes PNG files (and layered images for the animations) that the game build packs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -166,6 +166,80 @@ void Garden(const std::string& path) {
         c.Fill(Ellipse(x, y, 2.2, 2.2), Hex(0xE08A1A));
     }
     c.SavePng(path, false);
+}
+
+// What the garden's map image shows over the garden: a pond and a gate
+// (the tree is the garden's own); lit, the same brighter, with the water
+// glinting and a glow about the tree, for the region under the pointer.
+void GardenMap(const std::string& path, bool lit) {
+    Canvas c(800, 600);
+    const double glow = lit ? 0.25 : 0;
+    auto light = [glow](uint32_t rgb, double a = 1) {
+        return Mix(Hex(rgb, a), Hex(0xFFFFFF, a), glow);
+    };
+    // The pond, in a rim of stones.
+    c.Fill(Ellipse(700, 525, 92, 32), light(0x8A8A80));
+    c.Fill(Ellipse(700, 525, 85, 26), VerticalGradient(light(0x2E6A9A), light(0x5AA0D0), 499, 551));
+    c.Fill(Ellipse(676, 518, 34, 5), light(0xCFE8F8, 0.6));
+    if (lit)
+        for (int i = 0; i < 6; ++i)
+            c.Fill(Ellipse(640 + i * 24, 520 + (i % 2) * 12, 4, 1.5), Hex(0xFFFFFF, 0.9));
+    // The gate: two posts, a roof and two bars.
+    c.Fill(Rect(30, 400, 42, 482), light(0x7A4A2A));
+    c.Fill(Rect(88, 400, 100, 482), light(0x7A4A2A));
+    c.Fill(Polygon({{18, 404}, {112, 404}, {100, 388}, {30, 388}}), light(0x4A3A3A));
+    c.Fill(Rect(42, 426, 88, 432), light(0x9A6A3A));
+    c.Fill(Rect(42, 452, 88, 458), light(0x9A6A3A));
+    if (lit) c.Fill(Ellipse(500, 320, 54, 62), Hex(0xFFF4B0, 0.35));
+    c.SavePng(path, true);
+}
+
+// A sandy path winding to the front, under the heat haze of the garden.
+void Path(const std::string& path) {
+    Canvas c(160, 170);
+    c.Fill(
+        [](double x, double y) {
+            const double mid = 80 + 26 * std::sin(y / 30);
+            const double half = 16 + y * 0.22;
+            return std::abs(x - mid) < half;
+        },
+        VerticalGradient(Hex(0xD8C08A), Hex(0xC09A5A), 0, 170));
+    for (int i = 0; i < 9; ++i) {
+        const double y = 12 + i * 18, x = 80 + 26 * std::sin(y / 30) + ((i % 3) - 1) * 10;
+        c.Fill(Ellipse(x, y, 6 + i * 0.6, 3 + i * 0.3), Hex(0xA8926A));
+    }
+    c.SavePng(path, true);
+}
+
+// A stone lantern whose light box holds the garden's little fire.
+void Lantern(const std::string& path) {
+    Canvas c(56, 96);
+    const Rgba stone = Hex(0x9A968A), dark = Hex(0x6A665C);
+    c.Fill(Polygon({{4, 22}, {52, 22}, {40, 8}, {16, 8}}), stone);  // roof
+    c.Fill(Rect(10, 22, 46, 48), dark);                             // light box
+    c.Fill(Rect(16, 26, 40, 44), Hex(0x201810));                    // its opening
+    c.Fill(Rect(8, 48, 48, 54), stone);
+    c.Fill(Rect(22, 54, 34, 84), stone);  // post
+    c.Fill(Rect(10, 84, 46, 96), dark);   // foot
+    c.SavePng(path, true);
+}
+
+// Three frames of a cherry petal turning as it falls, as one layered image.
+void Petal(const std::string& path) {
+    TVuskFrameList list;
+    const double widths[] = {7, 4, 1.5};
+    for (double w : widths) {
+        Canvas c(16, 16);
+        c.Fill(Ellipse(8, 8, w, 6), Hex(0xF8B8C8));
+        c.Fill(Ellipse(8, 6, w * 0.5, 2.5), Hex(0xFFE0E8, 0.8));
+        TVuskFrame& frame = list.AddFrame();
+        frame.display_time = 150;
+        TDIBSurface rgb, alpha;
+        c.Encode(rgb, alpha);
+        frame.picture = rgb;
+        frame.alpha = alpha;
+    }
+    WriteFileAtomically(path, list.SaveToBytes());
 }
 
 void Character(const std::string& path) {
@@ -425,6 +499,11 @@ int main(int argc, char** argv) {
     StarTile(at("stars.png"));
     Pinwheel(at("pinwheel.vkx"));
     Sparkle(at("sparkle.vkx"));
+    GardenMap(at("garden_map.png"), false);
+    GardenMap(at("garden_map_lit.png"), true);
+    Path(at("path.png"));
+    Lantern(at("lantern.png"));
+    Petal(at("petal.vkx"));
     MenuFrame([&](const std::string& name) { return (out / name).string(); });
     Digits(at("digits.png"));
     Swirl(at("swirl.png"));

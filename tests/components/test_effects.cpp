@@ -263,6 +263,42 @@ TEST_F(EffectTest, AnEmitterHoldsAtMostItsCap) {
     EXPECT_EQ(p->Particles.size(), TMivoParticle::kMaxParticles);
 }
 
+TEST_F(EffectTest, ParticlesPlayTheEmittersFilmFromWhereTheyAre) {
+    host.files["dot.vkx"] = Vkx({{4, 4, 0xFFFFFF, 100}});
+    host.files["twinkle.zmt"] = WriteFilm(FilmFromText(R"(film MivoMotion 109
+size 160 120
+track image
+  length 20
+  position.start 0 0
+  position.end 10 0
+  source "dot.vkx"
+)",
+                                                       "twinkle.txt"));
+    host.evaluate_result = 60;  // at (60, 60), every 60 ms
+    auto* p = Make<TMivoParticle>("stars");
+    p->SetBounds(0, 0, 160, 120);
+    p->SetSource("twinkle.zmt");
+    p->IntervalExpr = Expr("60");
+    p->XExpr = Expr("60");
+    p->YExpr = Expr("60");
+    p->SetPartMotion(3);
+    p->Params = {0.0L, 0.0L, 0.0L};  // thrown nowhere: it stays where it appears
+    Frame();
+    ASSERT_EQ(p->Particles.size(), 1u);
+    TMivoParticleImages* q = p->Particles[0];
+    ASSERT_NE(q->GetMotion(), nullptr);
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_EQ(p->Particles[0], q);
+    // About ten film frames in: the film's x, from where the particle is.
+    EXPECT_GE(q->MotionX, 60 + 4);
+    EXPECT_LE(q->MotionX, 60 + 6);
+    EXPECT_NE(q->GetImage(), nullptr);
+    // The film ends after 20 frames (about 21 of 16 ms), and so does the
+    // particle.
+    for (int i = 0; i < 14; ++i) Frame();
+    EXPECT_NE(p->Particles[0], q);
+}
+
 TEST_F(EffectTest, FilmTracksDriveFireAndParticles) {
     host.files["dot.vkx"] = Vkx({{4, 4, 0xFFFFFF, 100}});
     host.files["fx.zmt"] = WriteFilm(FilmFromText(R"(film MivoCinema 109

@@ -107,14 +107,16 @@ void TMivoParticleImages::StepBy(int32_t n) {
     Age = Sum(int64_t(Age) + int64_t(n) * 16);
     const long double d = n;
     const long double P1 = Params[0], P2 = Params[1], P3 = Params[2];
+    // The new place is set at once, with one pair of redraws.
+    int32_t left = Left, top = Top;
     switch (PartMotion) {
         case 1:
             Q += V * d;
-            SetLeft(Sum(int64_t(FilmRound(std::sin(Q) * (P2 + R))) + X0));
+            left = Sum(int64_t(FilmRound(std::sin(Q) * (P2 + R))) + X0);
             S += d * P1;
             if (S >= 1) {
                 const int32_t whole = FilmTrunc(S);
-                SetTop(Sum(int64_t(Top) + whole));
+                top = Sum(int64_t(Top) + whole);
                 S -= whole;
             }
             break;
@@ -124,16 +126,16 @@ void TMivoParticleImages::StepBy(int32_t n) {
                 Finished = true;
                 return;
             }
-            SetLeft(Sum(int64_t(FilmRound(std::cos(Q) * W)) + X0));
-            SetTop(Sum(int64_t(FilmRound(std::sin(Q) * W)) + Y0));
+            left = Sum(int64_t(FilmRound(std::cos(Q) * W)) + X0);
+            top = Sum(int64_t(FilmRound(std::sin(Q) * W)) + Y0);
             W *= P2;
             Q += P3;
             break;
         case 3:
             A += d * P2;
-            SetLeft(FilmTrunc(A));
+            left = FilmTrunc(A);
             S += d;
-            SetTop(Sum(int64_t(Y0) - FilmTrunc(P1 * S * S)));
+            top = Sum(int64_t(Y0) - FilmTrunc(P1 * S * S));
             break;
         case 4: {
             Q += d * W;
@@ -142,9 +144,9 @@ void TMivoParticleImages::StepBy(int32_t n) {
             const int32_t zoom = FilmRound(f * 256);
             SetZoomX(zoom);
             SetZoomY(zoom);
-            SetLeft(Sum(int64_t(FilmTrunc(f * std::sin(Q) * R)) + X0));
+            left = Sum(int64_t(FilmTrunc(f * std::sin(Q) * R)) + X0);
             S -= P1;
-            SetTop(FilmTrunc(S));
+            top = FilmTrunc(S);
             // The emitter sorts its particles once after the step.
             const int32_t priority = FilmRound((f - 0.5L) / 0.5L * 2000 - 1000);
             if (priority != Priority) {
@@ -157,6 +159,7 @@ void TMivoParticleImages::StepBy(int32_t n) {
         default:
             break;
     }
+    if (left != Left || top != Top) SetBounds(left, top, Width, Height);
     if (!Finished && !GetMotion() && Gone()) Finished = true;
 }
 

@@ -22,7 +22,7 @@ PACKAGES=(
   # in-window dialogs
   libimgui-dev libstb-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth xdotool
 )
 
 missing=()

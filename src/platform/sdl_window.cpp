@@ -46,7 +46,13 @@ struct SdlWindow::Impl {
     bool needs_render = true;
     bool has_frame = false;
     bool software = false;
-    bool texture_stale = false;
+    // The newest frame as the game gave it, so that the whole picture can be
+    // shown again whatever the window lost (a resize, an expose, a full-screen
+    // switch, a lost device), not only the rectangles that changed last.
+    std::vector<uint8_t> frame;
+    // Where the pointer was last seen, in window points, from motion and from
+    // button events alike (a touch tap or a tablet gives no motion first).
+    float pointer_x = -1, pointer_y = -1;
     // The toolbar's clicks, delivered as events on the next poll.
     std::vector<WindowEvent> queued;
     // A message box being shown.
@@ -75,8 +81,9 @@ struct SdlWindow::Impl {
     void AnimateCursor() {
         if (cursor_steps.size() < 2 || SDL_GetTicks64() < cursor_due) return;
         cursor_step = (cursor_step + 1) % cursor_steps.size();
-        const auto& [frame, ms] = cursor_steps[cursor_step];
-        if (frame >= 0 && size_t(frame) < cursors.size() && cursors[size_t(frame)]) SDL_SetCursor(cursors[size_t(frame)]);
+        const auto& [picture, ms] = cursor_steps[cursor_step];
+        if (picture >= 0 && size_t(picture) < cursors.size() && cursors[size_t(picture)])
+            SDL_SetCursor(cursors[size_t(picture)]);
         cursor_due = SDL_GetTicks64() + uint64_t(std::max<int32_t>(ms, 1));
     }
 
@@ -107,6 +114,10 @@ struct SdlWindow::Impl {
     void DrawGui() {
         ImGui::SetCurrentContext(gui);
         ImGui_ImplSDL2_NewFrame();
+        // The back end asks the system where the pointer is, and learns
+        // nothing while the window has neither focus nor a motion event; the
+        // events' own positions are what the toolbar and the boxes go by.
+        if (pointer_x >= 0) ImGui::GetIO().MousePos = ImVec2(pointer_x, pointer_y);
         ImGui::NewFrame();
         if (ToolbarShown()) {
             int w = 0, h = 0;
@@ -161,63 +172,98 @@ struct SdlWindow::Impl {
     // Sends only the changed rectangles to the screen. Possible when SDL's
     // software renderer draws into the window's own surface and the picture
     // is not scaled: the rectangles are copied there and only they are
-    // updated, instead of composing and sending the whole window.
-    bool PresentRects(const uint8_t* pixels, int pitch, const std::vector<SDL_Rect>& rects) {
+    // updated, instead of composing and sending the whole window. The texture
+    // takes them too, so that composing the whole window again (after a
+    // resize, which gives the window a new, empty surface) shows them.
+    bool PresentRects(const std::vector<SDL_Rect>& rects) {
         if (needs_render || box || !software || layout.width != opt.game_width || layout.height != opt.game_height)
             return false;
         SDL_Surface* ws = SDL_GetWindowSurface(window);
         if (!ws || ws->format->BytesPerPixel != 4) return false;
         if (layout.x < 0 || layout.y < 0 || layout.x + layout.width > ws->w || layout.y + layout.height > ws->h)
             return false;
+        const int pitch = opt.game_width * 4;
         std::vector<SDL_Rect> out;
         out.reserve(rects.size());
         for (const SDL_Rect& r : rects) {
             uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + size_t(layout.y + r.y) * size_t(ws->pitch) +
                            size_t(layout.x + r.x) * 4;
-            const uint8_t* src = pixels + size_t(r.y) * size_t(pitch) + size_t(r.x) * 4;
+            const uint8_t* src = FrameAt(r.x, r.y);
             if (SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, pitch, ws->format->format, dst, ws->pitch) != 0)
                 return false;
             out.push_back({layout.x + r.x, layout.y + r.y, r.w, r.h});
         }
-        // The window now holds the newest picture; the texture catches up
-        // from it when the whole window is composed again.
-        texture_stale = true;
         if (!out.empty() && SDL_UpdateWindowSurfaceRects(window, out.data(), static_cast<int>(out.size())) != 0)
             return false;
         return true;
     }
 
-    // After rectangles went straight to the window, the picture area of the
-    // window surface is the newest frame: the texture takes it back before
-    // the window is composed again.
-    void RefreshTexture() {
-        if (!texture_stale) return;
-        texture_stale = false;
-        SDL_Surface* ws = SDL_GetWindowSurface(window);
-        if (!ws || ws->format->BytesPerPixel != 4) return;
-        std::vector<uint8_t> frame(size_t(opt.game_width) * size_t(opt.game_height) * 4);
-        const uint8_t* src = static_cast<const uint8_t*>(ws->pixels) + size_t(layout.y) * size_t(ws->pitch) +
-                             size_t(layout.x) * 4;
-        if (SDL_ConvertPixels(opt.game_width, opt.game_height, ws->format->format, src, ws->pitch,
-                              SDL_PIXELFORMAT_RGB888, frame.data(), opt.game_width * 4) == 0)
-            SDL_UpdateTexture(texture, nullptr, frame.data(), opt.game_width * 4);
+    const uint8_t* FrameAt(int x, int y) const {
+        return frame.data() + (size_t(y) * size_t(opt.game_width) + size_t(x)) * 4;
+    }
+
+    // The whole frame into the texture (a new texture after a lost device).
+    void UploadFrame() {
+        if (has_frame) SDL_UpdateTexture(texture, nullptr, frame.data(), opt.game_width * 4);
+    }
+
+    // The renderer lost its textures: they are made again and filled from
+    // the frame kept here, and the whole window is drawn.
+    void RecreateTextures() {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    opt.game_width, opt.game_height);
+        gui_renderer.reset();
+        gui_renderer = std::make_unique<ImGuiSdlRenderer>(renderer);
+        if (texture) UploadFrame();
+        needs_render = true;
     }
 
     // Draws the picture (and, unless picture_only, the toolbar and boxes).
     void Render(bool present, bool picture_only = false) {
-        RefreshTexture();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (has_frame) {
+        if (has_frame && texture) {
             SDL_Rect dst{layout.x, layout.y, layout.width, layout.height};
             SDL_RenderCopy(renderer, texture, nullptr, &dst);
         }
+        bool gui_busy = false;
         if (!picture_only) {
             DrawGui();
             gui_renderer->Draw(ImGui::GetDrawData());
+            // A button held or just pressed is finished by a later frame
+            // (its release), which must come even when nothing else moves.
+            gui_busy = ImGui::IsAnyMouseDown() || ImGui::IsAnyItemActive();
         }
         if (present) SDL_RenderPresent(renderer);
-        needs_render = false;
+        needs_render = gui_busy;
+    }
+
+    // What the system did to the window's picture behind the player's back:
+    // the whole picture is drawn again at the next chance.
+    void OnSystemChange(SdlWindow::SystemChange c) {
+        switch (c) {
+            case SdlWindow::SystemChange::Resized:
+                Relayout();
+                break;
+            case SdlWindow::SystemChange::Exposed:
+            case SdlWindow::SystemChange::TargetsReset:
+                needs_render = true;
+                break;
+            case SdlWindow::SystemChange::DeviceReset:
+                RecreateTextures();
+                break;
+        }
+    }
+
+    // Whether a button press at a window point belongs to the toolbar.
+    bool OnToolbar(int32_t y) const {
+        if (!ToolbarShown()) return false;
+        int ow = 0, oh = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        SDL_GetWindowSize(window, &ww, &wh);
+        int64_t py = wh > 0 && oh > 0 ? int64_t(y) * oh / wh : y;
+        return py < kToolbarHeight;
     }
 };
 
@@ -286,7 +332,6 @@ bool SdlWindow::Poll(WindowEvent& out) {
     while (SDL_PollEvent(&ev)) {
         ImGui::SetCurrentContext(m.gui);
         ImGui_ImplSDL2_ProcessEvent(&ev);
-        ImGuiIO& io = ImGui::GetIO();
         out = WindowEvent{};
         auto map_point = [&](int32_t x, int32_t y) {
             bool inside = false;
@@ -299,12 +344,27 @@ bool SdlWindow::Poll(WindowEvent& out) {
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = WindowEvent::Activated; return true;
                     case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEvent::Deactivated; return true;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: m.Relayout(); break;
-                    case SDL_WINDOWEVENT_EXPOSED: m.needs_render = true; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        m.OnSystemChange(SystemChange::Resized);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        m.OnSystemChange(SystemChange::Exposed);
+                        break;
                     default: break;
                 }
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+                m.OnSystemChange(SystemChange::TargetsReset);
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                m.OnSystemChange(SystemChange::DeviceReset);
+                break;
             case SDL_MOUSEMOTION: {
+                m.pointer_x = static_cast<float>(ev.motion.x);
+                m.pointer_y = static_cast<float>(ev.motion.y);
                 bool top = m.full_screen && ev.motion.y == 0;
                 if (top != m.pointer_on_top) m.pointer_on_top = top, m.needs_render = true;
                 if (m.ToolbarShown() && ev.motion.y < kToolbarHeight) m.needs_render = true;
@@ -315,7 +375,11 @@ bool SdlWindow::Poll(WindowEvent& out) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 m.needs_render = true;
-                if (io.WantCaptureMouse && ev.type == SDL_MOUSEBUTTONDOWN) break;  // the toolbar's
+                m.pointer_x = static_cast<float>(ev.button.x);
+                m.pointer_y = static_cast<float>(ev.button.y);
+                // The toolbar's, by where the press is (not by where the
+                // pointer was last seen to move).
+                if (ev.type == SDL_MOUSEBUTTONDOWN && m.OnToolbar(ev.button.y)) break;
                 out.kind = ev.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::MouseDown : WindowEvent::MouseUp;
                 out.button = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
                 map_point(ev.button.x, ev.button.y);
@@ -366,16 +430,24 @@ uint64_t SdlWindow::Ticks() const { return SDL_GetTicks64(); }
 void SdlWindow::Present(const uint8_t* pixels, int pitch, int width, int height, const std::vector<WindowRect>& dirty) {
     Impl& m = *impl_;
     if (width != m.opt.game_width || height != m.opt.game_height) return;
+    m.frame.resize(size_t(width) * size_t(height) * 4);
+    const size_t row = size_t(width) * 4;
     std::vector<SDL_Rect> rects;
     for (const WindowRect& r : dirty) {
-        SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-        if (rect.w > 0 && rect.h > 0) rects.push_back(rect);
+        SDL_Rect rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width),
+                      std::min(r.bottom, height)};
+        rect.w -= rect.x;
+        rect.h -= rect.y;
+        if (rect.w <= 0 || rect.h <= 0) continue;
+        rects.push_back(rect);
+        for (int y = rect.y; y < rect.y + rect.h; ++y)
+            std::memcpy(m.frame.data() + size_t(y) * row + size_t(rect.x) * 4,
+                        pixels + size_t(y) * size_t(pitch) + size_t(rect.x) * 4,
+                        size_t(rect.w) * 4);
     }
-    if (m.has_frame && m.PresentRects(pixels, pitch, rects)) return;
-    m.RefreshTexture();
     for (const SDL_Rect& rect : rects)
-        SDL_UpdateTexture(m.texture, &rect, pixels + static_cast<size_t>(rect.y) * pitch + static_cast<size_t>(rect.x) * 4,
-                          pitch);
+        if (m.texture) SDL_UpdateTexture(m.texture, &rect, m.FrameAt(rect.x, rect.y), int(row));
+    if (m.has_frame && m.PresentRects(rects)) return;
     m.has_frame = true;
     m.Render(true);
 }
@@ -438,7 +510,15 @@ MsgResult SdlWindow::Show(const std::string& text, const std::string& caption, M
                 box.answer = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
                 box.answered = true;
             } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                m.Relayout();
+                m.OnSystemChange(SystemChange::Resized);
+            } else if (ev.type == SDL_RENDER_DEVICE_RESET) {
+                m.OnSystemChange(SystemChange::DeviceReset);
+            } else if (ev.type == SDL_MOUSEMOTION) {
+                m.pointer_x = static_cast<float>(ev.motion.x);
+                m.pointer_y = static_cast<float>(ev.motion.y);
+            } else if (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) {
+                m.pointer_x = static_cast<float>(ev.button.x);
+                m.pointer_y = static_cast<float>(ev.button.y);
             }
         }
         m.Render(true);
@@ -483,6 +563,14 @@ void SdlWindow::SetCursor(const GameCursor* cursor) {
     if (size_t(first) >= m.cursors.size()) first = 0;
     if (m.cursors[size_t(first)]) SDL_SetCursor(m.cursors[size_t(first)]);
     if (!m.cursor_steps.empty()) m.cursor_due = SDL_GetTicks64() + uint64_t(std::max<int32_t>(m.cursor_steps[0].second, 1));
+}
+
+void SdlWindow::SetClientSize(int width, int height) {
+    SDL_SetWindowSize(impl_->window, std::max(width, 1), std::max(height, 1));
+}
+
+void SdlWindow::OnSystemChange(SystemChange change) {
+    impl_->OnSystemChange(change);
 }
 
 std::string SdlWindow::RendererName() const {

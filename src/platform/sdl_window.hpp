@@ -46,6 +46,17 @@ public:
     // Which renderer SDL runs ("software", "opengl", ...).
     std::string RendererName() const;
 
+    // Sets the size of the window's inside, in window points, as the user
+    // dragging its border would.
+    void SetClientSize(int width, int height);
+
+    // What the system can do to the window's picture: change its size, show
+    // a part that was covered, lose the renderer's targets or its whole
+    // device (and every texture with it). Poll hands SDL's events on here;
+    // after each the whole picture is shown again.
+    enum class SystemChange { Resized, Exposed, TargetsReset, DeviceReset };
+    void OnSystemChange(SystemChange change);
+
     struct Impl;
 
 private:

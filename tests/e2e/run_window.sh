@@ -34,6 +34,42 @@ else
 fi
 grep -q $'^total\t50$' "$work/vars" && echo "ok   the scenario ran in the window" || { echo "FAIL vars"; cat "$work/vars"; fail=1; }
 
+# As a user does it: the window is made larger and smaller again, then the
+# toolbar's "終了" is clicked with no pointer motion after the click (as a
+# touch tap or a tablet gives it) and the question answered with Enter. The
+# window must show the whole picture after the resizes, and the click must
+# be taken without waiting for the pointer to move.
+if command -v xdotool > /dev/null; then
+    "$player" --screenshot "$work/resized.png" --screenshot-screen "$work/resized-screen.png" "$demo" \
+        > /dev/null 2> "$work/err2" &
+    pid=$!
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name MivoPlayer | head -1)
+    if [ -z "$win" ]; then
+        echo "FAIL the window did not appear"; fail=1; kill $pid
+    else
+        sleep 0.5
+        xdotool windowsize "$win" 1000 700; sleep 0.5
+        xdotool windowsize "$win" 800 622; sleep 0.5
+        xdotool mousemove --window "$win" 30 10 click 1; sleep 1
+        xdotool key Return
+        for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+        if kill -0 $pid 2> /dev/null; then
+            echo "FAIL the toolbar's click without a following motion was not taken"; fail=1
+            kill $pid
+        else
+            echo "ok   the toolbar's click ended the game without a following motion"
+        fi
+        wait $pid
+        if cmp -s "$work/resized.png" "$work/resized-screen.png"; then
+            echo "ok   after resizing, the window shows the whole picture"
+        else
+            echo "FAIL after resizing, the window's picture differs from the computed screen"; fail=1
+        fi
+    fi
+else
+    echo "FAIL xdotool is not installed (scripts/deps.sh installs it)"; fail=1
+fi
+
 # An unpaced game runs its commands back to back in the window too.
 . "$here/pacing.sh"
 paced=$(rounds "$(timeout 60 "$player" --print-vars "$work/paced" 2>/dev/null)")

@@ -38,6 +38,13 @@ void AddFileArchives(TVrFileManager& files, const std::string& file, DiscoveryRe
 
 }  // namespace
 
+bool IsProgramFile(const std::string& path) {
+    if (!IsRegularFile(path)) return false;
+    TTpBigFileStream s(path, fmOpenRead | fmShareDenyWrite);
+    char b[2] = {0, 0};
+    return s.Read(b, 2) == 2 && b[0] == 'M' && b[1] == 'Z';
+}
+
 bool HasArchiveTrailer(const std::string& path) {
     if (!IsRegularFile(path)) return false;
     TTpBigFileStream s(path, fmOpenRead | fmShareDenyWrite);
@@ -65,9 +72,8 @@ DiscoveryResult DiscoverArchives(TVrFileManager& files, const std::vector<std::s
             std::string dat = (std::filesystem::path(arg) / "game.dat").string();
             if (IsRegularFile(dat) && files.AddArchive(dat) >= 0) out.archives.push_back(dat);
         } else if (IsRegularFile(arg)) {
-            std::string name = std::filesystem::path(arg).filename().string();
-            bool is_dat = name.size() == 8 && (name == "game.dat" || name == "GAME.DAT");
-            if (is_dat && !HasArchiveTrailer(arg)) {
+            // An archive by any name, or a program carrying one.
+            if (!IsProgramFile(arg) && !HasArchiveTrailer(arg)) {
                 if (files.AddArchive(arg) >= 0) out.archives.push_back(arg);
             } else {
                 AddFileArchives(files, arg, out);

@@ -19,6 +19,9 @@ struct DiscoveryResult {
 DiscoveryResult DiscoverArchives(TVrFileManager& files, const std::vector<std::string>& args,
                                  const std::string& default_dir);
 
+// True when the file is a program (it starts with "MZ").
+bool IsProgramFile(const std::string& path);
+
 // True when the file's last two bytes are the trailer marker "zv".
 bool HasArchiveTrailer(const std::string& path);
 

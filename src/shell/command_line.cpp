@@ -46,19 +46,25 @@ namespace {
 long long Count(const std::string& option, const std::string& v, long long lo, long long hi) {
     char* end = nullptr;
     long long n = std::strtoll(v.c_str(), &end, 10);
-    if (v.empty() || *end || n < lo || n > hi) throw std::invalid_argument(option + " needs a number, not " + v);
+    if (v.empty() || *end || n < lo || n > hi) {
+        std::string range = hi == INT64_MAX ? std::to_string(lo) + " or more"
+                                            : std::to_string(lo) + " to " + std::to_string(hi);
+        throw std::invalid_argument(option + " needs a whole number " + range + ", not " + v);
+    }
     return n;
 }
 }  // namespace
 
 PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
     PlayerOptions o;
-    if (!args.empty() && sjis::SameText(args[0], "/config")) {
-        o.config = true;
-        return o;
-    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // "/config" in the place of the first folder asks for the settings
+        // dialog, whatever options come before it: it is never a path.
+        if (o.data.empty() && sjis::SameText(a, "/config")) {
+            o.config = true;
+            return o;
+        }
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
             return args[++i];

@@ -3,18 +3,20 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 #include "core/error.hpp"
+#include "core/text_encoding.hpp"
 #include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/sdl_window.hpp"
-#include "core/text_encoding.hpp"
 #include "script/var_listing.hpp"
 #include "shell/archive_discovery.hpp"
 #include "shell/game_session.hpp"
 #include "shell/input_script.hpp"
+#include "shell/start_checks.hpp"
 
 namespace mivo {
 
@@ -26,12 +28,25 @@ void WritePng(const std::string& path, const TDIBSurface& picture) {
     WriteFileAtomically(path, EncodePng(picture));
 }
 
+// Writes a picture at the end or on the way; a failure is told (the path and
+// why) and makes the run end with status 1.
+bool WriteShot(const std::string& path, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mivoplayer: %s: the picture cannot be written: %s\n", path.c_str(),
+                     e.what());
+        return false;
+    }
+}
+
 // The window's own picture (what a person sees), as PNG.
 void WriteWindowPng(IWindow& window, const std::string& path) {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     if (!window.ReadBack(px, w, h) || w <= 0 || h <= 0)
-        throw Error(path + ": the window's picture cannot be read");
+        throw Error("the window's picture cannot be read");
     TDIBSurface s(w, h, 32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) s.SetPixel(x, y, px[static_cast<size_t>(y) * w + x] & 0xFFFFFF);
@@ -52,6 +67,19 @@ std::string StartupErrorText(const std::exception& e, const PlayerOptions& optio
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return "メモリが足りません: not enough memory to start the game in " + DataDirectory(options);
     return e.what();
+}
+
+// A data argument that names no game, or a picture that could not be
+// written at the end: said before the game starts, with status 1.
+bool ArgumentsHold(const PlayerOptions& options) {
+    try {
+        CheckDataArguments(options);
+        PrepareOutputPaths(options);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mivoplayer: %s\n", e.what());
+        return false;
+    }
 }
 
 // The data folder is taken by another player: say so once and stop.
@@ -100,6 +128,7 @@ void PrintVars(GameSession& game) {
 }  // namespace
 
 int RunHeadless(const PlayerOptions& options) {
+    if (!ArgumentsHold(options)) return 1;
     std::unique_ptr<InstanceLock> lock;
     if (!TakeLock(options, lock)) return 1;
     StderrDialogs dialogs;
@@ -116,7 +145,8 @@ int RunHeadless(const PlayerOptions& options) {
     }
     // Frames at a fixed 16 ms; the input script is replayed before its frames.
     long long frame = 0;
-    while (!game->state.terminate) {
+    int status = 0;
+    while (!game->state.terminate && status == 0) {
         if (options.frames >= 0 && frame >= options.frames) break;
         if (options.frames < 0 && frame >= input.LastFrame() && game->RanOut()) break;
         ++frame;
@@ -131,18 +161,23 @@ int RunHeadless(const PlayerOptions& options) {
         if (options.screenshot_every > 0 && frame % options.screenshot_every == 0) {
             char name[32];
             std::snprintf(name, sizeof name, "frame%06lld.png", frame);
-            WritePng((std::filesystem::path(options.screenshot_dir) / name).string(),
-                     game->Screen().Screen().Bitmap());
+            const std::string path =
+                (std::filesystem::path(options.screenshot_dir) / name).string();
+            if (!WriteShot(path, [&] { WritePng(path, game->Screen().Screen().Bitmap()); }))
+                status = 1;
         }
     }
     game->Shutdown();
-    if (!options.screenshot.empty()) WritePng(options.screenshot, game->Screen().Screen().Bitmap());
-    if (!options.screenshot_screen.empty()) WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
+    for (const std::string* path : {&options.screenshot, &options.screenshot_screen})
+        if (!path->empty() &&
+            !WriteShot(*path, [&] { WritePng(*path, game->Screen().Screen().Bitmap()); }))
+            status = 1;
     if (options.print_vars) PrintVars(*game);
-    return 0;
+    return status;
 }
 
 int RunWindowed(const PlayerOptions& options) {
+    if (!ArgumentsHold(options)) return 1;
     std::unique_ptr<InstanceLock> lock;
     if (!TakeLock(options, lock)) return 1;
     StderrDialogs console;
@@ -244,15 +279,13 @@ int RunWindowed(const PlayerOptions& options) {
     game->Shutdown();
     game->AttachWindow(nullptr);
     int status = 0;
-    if (!options.screenshot_screen.empty()) WritePng(options.screenshot_screen, game->Screen().Screen().Bitmap());
-    if (!options.screenshot.empty()) {
-        try {
-            WriteWindowPng(*window, options.screenshot);
-        } catch (const std::exception& ex) {
-            std::fprintf(stderr, "mivoplayer: %s\n", ex.what());
-            status = 1;
-        }
-    }
+    const std::string& screen_path = options.screenshot_screen;
+    if (!screen_path.empty() &&
+        !WriteShot(screen_path, [&] { WritePng(screen_path, game->Screen().Screen().Bitmap()); }))
+        status = 1;
+    if (!options.screenshot.empty() &&
+        !WriteShot(options.screenshot, [&] { WriteWindowPng(*window, options.screenshot); }))
+        status = 1;
     if (options.print_vars) PrintVars(*game);
     return status;
 }

@@ -44,6 +44,28 @@ rm -rf "$empty"
 fresh --bogus > /dev/null 2>&1; rc=$?
 check "bad usage: exit 2" "2" "$rc"
 
+# Arguments that name no game, and pictures that cannot be written: one
+# message naming the path, exit 1, before the game starts (no variables are
+# printed) and never a game run on another folder.
+bad=$(mktemp -d)
+echo "words" > "$bad/notes.txt"
+badrun() { # name message-part args...
+    local name=$1 says=$2; shift 2
+    out=$(timeout 20 "$player" --headless --print-vars --frames 5 "$@" 2> "$bad/err"); rc=$?
+    if [ $rc -eq 1 ] && [ -z "$out" ] && grep -qF -- "$says" "$bad/err"; then
+        echo "ok   $name"
+    else
+        echo "FAIL $name (exit $rc)"; echo "$out" | head -3; cat "$bad/err"; fail=1
+    fi
+}
+badrun "a folder that does not exist" "$bad/missing: no such folder or file" "$bad/missing"
+badrun "a file that is no archive" "$bad/notes.txt: neither a game archive nor a program file" "$bad/notes.txt"
+badrun "--screenshot into a file's place" "$bad/notes.txt/x.png: cannot be written" --screenshot "$bad/notes.txt/x.png" "$demo"
+badrun "--screenshot-screen into a file's place" "$bad/notes.txt/x.png: cannot be written" \
+    --screenshot-screen "$bad/notes.txt/x.png" "$demo"
+badrun "--screenshot-every into a file" "$bad/notes.txt: cannot be written" --screenshot-every 2 "$bad/notes.txt" "$demo"
+rm -rf "$bad"
+
 work=$(mktemp -d)
 # golden NAME INPUT FRAME: the demo's picture at a frame of a run scripted by
 # INPUT ("-": none) against golden/NAME_frameFRAME.png. MIVO_UPDATE_GOLDEN=1

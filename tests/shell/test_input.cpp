@@ -191,3 +191,41 @@ TEST(GameInput, CursorsOfTheGameAndADamagedOne) {
     EXPECT_NE(err.find("cursor broken.cur"), std::string::npos) << err;
     EXPECT_NE(err.find("the arrow is shown"), std::string::npos) << err;
 }
+
+// A press that comes with no motion before it (a touch tap, a tablet) is
+// taken where the press is, by the game's components too.
+TEST(GameInput, APressWithoutMotionReachesTheComponentUnderIt) {
+    ScratchDir dir;
+    dir.Write("src/project.txt", "version 116\nname \"t\"\nstart_page \"start.zsb\"\n");
+    dir.Write("src/scenario/start.src",
+              "VarNew name=hits type=int value=0 runon\n"
+              "BoxNew NAME=\"\\\"b\\\"\" LEFT=100 TOP=100 WIDTH=50 HEIGHT=50 COLOR=$FF "
+              "ONLBTNDOWN=\"\\\"ev.zsb:hit\\\"\" runon\n"
+              "Label name=loop runon\n"
+              "Wait time=16\n"
+              "Jump page=\"start.zsb\" label=loop cond=TRUE\n");
+    dir.Write("src/scenario/ev.src", "Label name=hit\nCalc expr=\"hits = hits + 1\"\n");
+    BuildGame(dir / "src", dir / "game");
+    StderrDialogs dialogs;
+    PlayerOptions options;
+    options.data = {dir / "game"};
+    GameSession game(options, dialogs);
+    auto frame = [&](std::initializer_list<WindowEvent> events) {
+        for (const WindowEvent& e : events) game.HandleEvent(e, nullptr);
+        game.state.clock.Step(16);
+        game.FrameStep(nullptr);
+    };
+    frame({});
+    frame({});
+    WindowEvent down{WindowEvent::MouseDown};
+    down.button = 1;
+    down.x = 120;
+    down.y = 130;
+    WindowEvent up = down;
+    up.kind = WindowEvent::MouseUp;
+    frame({down});
+    frame({up});
+    frame({});
+    frame({});
+    EXPECT_EQ(game.Vars().Find("hits")->P().AsStr(), "1");
+}

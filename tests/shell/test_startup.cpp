@@ -8,6 +8,7 @@
 #include "shell/game_settings.hpp"
 #include "shell/ini_file.hpp"
 #include "shell/save_location.hpp"
+#include "shell/start_checks.hpp"
 
 using namespace mivo;
 
@@ -142,9 +143,112 @@ TEST(CommandLine, OptionsAndData) {
     EXPECT_EQ(o.data, (std::vector<std::string>{"game", "more"}));
     for (const char* c : {"/config", "/CONFIG", "/Config"}) EXPECT_TRUE(ParsePlayerOptions({c, "x"}).config) << c;
     EXPECT_FALSE(ParsePlayerOptions({"x", "/config"}).config);
+    // Options before it do not make it a path.
+    EXPECT_TRUE(ParsePlayerOptions({"--headless", "/config"}).config);
+    EXPECT_TRUE(ParsePlayerOptions({"--frames", "3", "/Config"}).config);
     EXPECT_THROW(ParsePlayerOptions({"--frames"}), std::invalid_argument);
     EXPECT_THROW(ParsePlayerOptions({"--frames", "-3"}), std::invalid_argument);
     EXPECT_THROW(ParsePlayerOptions({"--bogus"}), std::invalid_argument);
+}
+
+TEST(CommandLine, NumbersOutOfRangeNameTheRange) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--scale", "9"}, "--scale needs a whole number 1 to 8, not 9"},
+        {{"--scale", "x"}, "--scale needs a whole number 1 to 8, not x"},
+        {{"--frames", "-3"}, "--frames needs a whole number 0 or more, not -3"},
+        {{"--screenshot-every", "0", "d"},
+         "--screenshot-every needs a whole number 1 or more, not 0"},
+        {{"--image-cache-mb", "70000"},
+         "--image-cache-mb needs a whole number 0 to 65536, not 70000"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParsePlayerOptions(c.args);
+            ADD_FAILURE() << c.says;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.says);
+        }
+    }
+}
+
+// What names no game is refused by name, before anything else happens: a
+// folder that does not exist must never stand for its parent folder.
+TEST(StartChecks, DataArgumentsNameAGame) {
+    ScratchDir dir;
+    dir.Write("game/game.dat", fixture::BuildArchive({{"start.zsb", "one"}}, 102));
+    dir.Write("game/other.dat", fixture::BuildArchive({{"more.zsb", "two"}}, 102));
+    dir.Write("game/notes.txt", "just some words, not an archive at all");
+    dir.Write("game/plain.exe", "MZ no archive here");
+    auto ok = [&](std::vector<std::string> data) {
+        PlayerOptions o;
+        o.data = std::move(data);
+        EXPECT_NO_THROW(CheckDataArguments(o)) << o.data[0];
+    };
+    ok({dir / "game"});
+    ok({dir / "game/game.dat"});
+    ok({dir / "game/other.dat"});
+    ok({dir / "game/plain.exe"});
+    struct Case {
+        std::string arg, says;
+    } bad[] = {
+        {dir / "missing", "missing: no such folder or file; name the game's folder"},
+        {dir / "game/notes.txt", "notes.txt: neither a game archive nor a program file ("},
+        {"/dev/null", "/dev/null: neither a folder nor a file"},
+    };
+    for (const Case& c : bad) {
+        PlayerOptions o;
+        o.data = {dir / "game", c.arg};
+        try {
+            CheckDataArguments(o);
+            ADD_FAILURE() << c.arg;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // An archive by another name than game.dat is the game's archive too.
+    TVrFileManager m;
+    auto r = DiscoverArchives(m, {dir / "game/other.dat"}, "/nowhere");
+    EXPECT_EQ(r.data_dir, dir / "game");
+    EXPECT_EQ(m.ReadAll("more.zsb"), "two");
+}
+
+TEST(StartChecks, ScreenshotPathsAreWritableBeforeTheGameStarts) {
+    ScratchDir dir;
+    dir.Write("file", "x");
+    PlayerOptions o;
+    o.screenshot = dir / "new/folder/shot.png";
+    o.screenshot_every = 5;
+    o.screenshot_dir = dir / "frames";
+    EXPECT_NO_THROW(PrepareOutputPaths(o));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "new/folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "frames"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "frames"));  // the probe is gone
+    struct Case {
+        std::string PlayerOptions::*field;
+        std::string path, says;
+    } bad[] = {
+        {&PlayerOptions::screenshot, dir / "file/shot.png",
+         "shot.png: cannot be written: the folder"},
+        {&PlayerOptions::screenshot_screen, dir / "file/shot.png",
+         "give --screenshot-screen a path"},
+        {&PlayerOptions::screenshot, dir / "new", "new: cannot be written: it is a folder"},
+        {&PlayerOptions::screenshot_dir, dir / "file", "file: cannot be written: it is a file"},
+        {&PlayerOptions::screenshot_dir, dir / "file/frames", "give --screenshot-every a path"},
+    };
+    for (const Case& c : bad) {
+        PlayerOptions p;
+        p.*(c.field) = c.path;
+        if (c.field == &PlayerOptions::screenshot_dir) p.screenshot_every = 1;
+        try {
+            PrepareOutputPaths(p);
+            ADD_FAILURE() << c.path;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(CommandLine, SaveFolderFollowsXdg) {

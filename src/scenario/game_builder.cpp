@@ -15,26 +15,13 @@
 #include "scenario/page.hpp"
 #include "scenario/page_source.hpp"
 #include "scenario/project_source.hpp"
+#include "scenario/source_folder.hpp"
 
 namespace mivo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& p) {
-    TMemoryStream m;
-    m.LoadFromFile(p.string());
-    return std::move(m.Bytes());
-}
-
-// "scenario/intro/a.src" below the source folder -> "intro\a.zsb" when the
-// sources live in scenario/, else the path from the source folder.
-std::string PageNameOf(const fs::path& rel) {
-    std::string name;
-    for (const auto& part : rel.parent_path()) name += Utf8ToSjis(part.string()) + "\\";
-    return name + Utf8ToSjis(rel.stem().string()) + ".zsb";
-}
 
 bool IsPictureSource(const std::string& name) {
     const size_t dot = name.rfind('.');
@@ -106,36 +93,17 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     // The project description.
     fs::path project_file = src / "project.txt";
     if (!fs::is_regular_file(project_file)) throw Error(project_file.string() + ": no project description");
-    TProjectSetting project = ParseProjectSource(ReadText(project_file), project_file.string());
+    TProjectSetting project =
+        ParseProjectSource(ReadSourceText(project_file), project_file.string());
     archive.AddInMemory("mivo.zpb").data->Bytes() = project.Serialize();
 
-    // Every page's labels first, so jumps between pages resolve.
+    // The pages, built together so that jumps between them resolve.
     fs::path scen = fs::is_directory(src / "scenario") ? src / "scenario" : src;
-    std::map<std::string, std::pair<fs::path, std::string>> sources;  // lower-cased page name -> (file, page name)
-    std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(scen))
-        if (e.is_regular_file() && e.path().extension() == ".src") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::map<std::string, std::vector<std::pair<std::string, int>>> labels;
-    std::map<std::string, std::string> texts;
-    for (const fs::path& f : files) {
-        std::string name = PageNameOf(fs::relative(f, scen));
-        std::string key = sjis::LowerCase(name);
-        texts[key] = ReadText(f);
-        sources[key] = {f, name};
-        labels[key] = ScanSourceLabels(texts[key], f.string());
-    }
-    LabelResolver resolve = [&](const std::string& page, const std::string& label) -> std::optional<int> {
-        auto it = labels.find(sjis::LowerCase(page));
-        if (it == labels.end()) return std::nullopt;
-        for (const auto& [l, index] : it->second)
-            if (l == label) return index;
-        return std::nullopt;
-    };
-    for (const auto& [key, where] : sources) {
+    PageSourceFolder pages(scen);
+    for (const PageSourceFolder::Source& source : pages.Sources()) {
         TPage page;
-        BuildPageFromSource(texts[key], where.first.string(), where.second, page, resolve);
-        archive.AddInMemory(where.second).data->Bytes() = page.Serialize();
+        pages.Build(source, page);
+        archive.AddInMemory(source.page).data->Bytes() = page.Serialize();
         ++report.pages;
     }
 
@@ -157,7 +125,7 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
                 throw Error(SjisToUtf8(stored) + ": a resource has the name of a page, the project or another resource");
             const fs::path file = dir / SjisToUtf8(ReplaceBackslashes(name));
             if (stored != name) {
-                std::string bytes = ReadText(file);
+                std::string bytes = ReadSourceText(file);
                 if (IsFilmSource(name)) {
                     archive.AddInMemory(stored).data->Bytes() = FilmFromSource(bytes, file.string());
                 } else if (IsRegionSource(name)) {
@@ -171,7 +139,7 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
             } else if (dir == src / "resources") {
                 archive.AddEntry(name);
             } else {
-                archive.AddInMemory(stored).data->Bytes() = ReadText(file);
+                archive.AddInMemory(stored).data->Bytes() = ReadSourceText(file);
             }
             ++report.resources;
         }

@@ -1,14 +1,17 @@
 #include "scenario/page_source.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "core/error.hpp"
 #include "core/sjis.hpp"
-#include "data/streams.hpp"
 #include "core/text_encoding.hpp"
+#include "data/streams.hpp"
 #include "scenario/command.hpp"
 #include "core/source_text.hpp"
+#include "scenario/page_links.hpp"
 #include "script/expr_source.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/property_table.hpp"
@@ -86,14 +89,62 @@ LoopTargets StructuralTargets(const std::vector<uint8_t>& codes) {
 
 // --- dumping -----------------------------------------------------------------------------
 
+// A word the line reader takes back as it is: numbers, names, TRUE, $hex.
+bool BareWord(std::string_view text) {
+    if (text.empty() || text.rfind("hex:", 0) == 0) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '.' &&
+            c != '-' && c != '@')
+            return false;
+    return true;
+}
+
 std::string ExprText(const script::TMivoParser& e) {
-    if (auto text = script::DecompileExpression(e)) return QuoteGameString(*text);
+    if (auto text = script::DecompileExpression(e))
+        return BareWord(*text) ? *text : QuoteGameString(*text);
     return "hex:" + Hex(script::StoredForm(e));
+}
+
+// A colour property's constant as $BBGGRR, the way colours are written by
+// hand, when it compiles to the same value.
+std::string ColourText(const script::TMivoParser& e) {
+    std::optional<std::string> text = script::DecompileExpression(e);
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos ||
+        text->size() > 8)
+        return ExprText(e);
+    const long long v = std::stoll(*text);
+    if (v > 0xFFFFFF) return ExprText(e);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "$%06llX", v);
+    try {
+        script::TMivoParser again;
+        script::CompileInto(hex, again);
+        if (script::StoredForm(again) == script::StoredForm(e)) return hex;
+    } catch (const std::exception&) {
+    }
+    return ExprText(e);
+}
+
+bool IsColourProperty(int id) {
+    const std::string_view name = PropertyInfoOf(id).name;
+    return name.size() > 5 && name.substr(name.size() - 5) == "COLOR";
+}
+
+// A SetProp whose property is a colour one, given as a number.
+bool SetsColour(const TCommand& c) {
+    if (!c.ExprAt(1)) return false;
+    std::optional<std::string> id = script::DecompileExpression(*c.ExprAt(1));
+    if (!id || id->empty() || id->size() > 3 ||
+        id->find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int n = std::stoi(*id);
+    return n < kPropertyCount && IsColourProperty(n);
 }
 
 }  // namespace
 
-std::string DumpPageSource(const TPage& page) {
+std::string DumpPageSource(const TPage& page, const GamePages* game,
+                           std::vector<std::string>* notes) {
     std::string o = "# scenario page " + SjisToUtf8(page.name) + "\n";
     if (page.version > TPage::kMaxVersion) return o + "page version=" + std::to_string(page.version) + "\n";
     std::string result = page.result_type <= 4 && page.result_type > 0 ? kKinds[page.result_type]
@@ -117,9 +168,31 @@ std::string DumpPageSource(const TPage& page) {
     for (const auto& c : page.commands) codes.push_back(c->Code());
     LoopTargets loops = StructuralTargets(codes);
 
+    // The pages jumps lead to, this one included, and the anchors this page
+    // needs: for its own jumps and for those of the other pages known.
+    const PageLookup find = [&](std::string_view name) -> const TPage* {
+        if (sjis::SameText(name, page.name)) return &page;
+        return game ? game->Find(name) : nullptr;
+    };
+    std::set<int> anchors;
+    {
+        std::map<std::string, std::set<int>> own;
+        CollectAnchors(page, find, own);
+        anchors = own[sjis::LowerCase(page.name)];
+        if (game) {
+            const std::set<int>& more = game->AnchorsOf(page);
+            anchors.insert(more.begin(), more.end());
+        }
+    }
+    auto anchor_line = [&](int index, int indent) {
+        std::string line(indent >= 0 && indent <= 200 ? static_cast<size_t>(indent) * 2 : 0, ' ');
+        o += line + "Anchor name=" + QuoteGameString(NameReference(page, index).name) + "\n";
+    };
+
     for (int i = 0; i < page.CommandCount(); ++i) {
         const TCommand& c = page.At(i);
         const CommandSpec& spec = c.Spec();
+        if (anchors.count(i)) anchor_line(i, c.Indent);
         // Nesting shows as leading spaces; a depth no editor writes (a damaged
         // or odd page) is spelled out instead, so the text stays small.
         constexpr int kDeepestShown = 200;
@@ -150,13 +223,30 @@ std::string DumpPageSource(const TPage& page) {
                     break;
                 }
                 case FieldKind::I32: {
-                    if (fs.target && (c.Code() == cmJump || c.Code() == cmCall)) {
-                        // A jump within the page to one of its labels is written by label.
-                        const std::string& to = c.StrAt(0);
-                        if (sjis::SameText(to, page.name) && v.num >= 0 && v.num < page.CommandCount() &&
-                            page.At(v.num).Code() == cmLabel && page.FindLabel(page.At(v.num).StrAt(0)) == v.num) {
-                            line += " label=" + QuoteGameString(page.At(v.num).StrAt(0));
-                            break;
+                    if (auto ref = PageReferenceOf(c.Code()); ref && ref->index_field == f) {
+                        // What a jump reaches, by a name that lines added to
+                        // its page do not move.
+                        const std::string& to = c.StrAt(ref->page_field);
+                        const TPage* target = to.empty() ? nullptr : find(to);
+                        if (target || v.num == 0) {
+                            ReferenceName r =
+                                target ? NameReference(*target, v.num) : ReferenceName{};
+                            if (!target || r.kind == ReferenceName::Start) break;
+                            if (r.kind == ReferenceName::Label) {
+                                line += " label=" + QuoteGameString(r.name);
+                                break;
+                            }
+                            if (r.kind == ReferenceName::Anchor) {
+                                line += " anchor=" + QuoteGameString(r.name);
+                                break;
+                            }
+                        } else if (notes) {
+                            notes->push_back(
+                                SjisToUtf8(page.name) + ": command " + std::to_string(i + 1) +
+                                " (" + spec.name + ") reaches command " + std::to_string(v.num) +
+                                " of " + SjisToUtf8(to) +
+                                ", a page not found beside it: written as a number, which lines "
+                                "added to that page would move");
                         }
                     } else if (fs.target) {
                         auto it = loops.value.find(i);
@@ -166,7 +256,10 @@ std::string DumpPageSource(const TPage& page) {
                     break;
                 }
                 case FieldKind::Expr:
-                    if (!v.expr->Operations().empty()) line += key + ExprText(*v.expr);
+                    if (v.expr->Operations().empty()) break;
+                    line += key + (c.Code() == cmSetProp && f == 2 && SetsColour(c)
+                                       ? ColourText(*v.expr)
+                                       : ExprText(*v.expr));
                     break;
                 case FieldKind::ExprList: {
                     line += key + "[";
@@ -189,7 +282,9 @@ std::string DumpPageSource(const TPage& page) {
                 }
                 case FieldKind::Props:
                     for (const auto& [b, e] : v.props)
-                        if (!e->Operations().empty()) line += std::string(" ") + (PropertyInfoOf(b).name + 3) + "=" + ExprText(*e);
+                        if (!e->Operations().empty())
+                            line += std::string(" ") + (PropertyInfoOf(b).name + 3) + "=" +
+                                    (IsColourProperty(b) ? ColourText(*e) : ExprText(*e));
                     break;
             }
         }
@@ -198,6 +293,7 @@ std::string DumpPageSource(const TPage& page) {
         if (c.LineNo != i + 1) line += " line=" + std::to_string(c.LineNo);
         o += line + "\n";
     }
+    if (anchors.count(page.CommandCount())) anchor_line(page.CommandCount(), 0);
     return o;
 }
 
@@ -327,6 +423,18 @@ std::unique_ptr<script::TMivoParser> ParseExpr(const std::string& v, const std::
 
 std::string ParseStr(const std::string& v, const std::string& where) { return GameStringOf(v, where); }
 
+// A line that names the command after it, for jumps from other pages.
+constexpr const char* kAnchorWord = "Anchor";
+
+std::string AnchorNameOf(const SourceLine& L, const std::string& source) {
+    const std::string where = source + ":" + std::to_string(L.number);
+    if (L.pairs.size() != 1 || L.pairs[0].first != "name" || !L.flags.empty())
+        throw FormatError(where + ": an anchor is written Anchor name=\"NAME\"");
+    std::string name = ParseStr(L.pairs[0].second.text, where);
+    if (name.empty()) throw FormatError(where + ": an anchor needs a name");
+    return name;
+}
+
 int WordIndex(const std::string& v, const char* const* words, int n) {
     for (int i = 0; i < n; ++i)
         if (v == words[i]) return i;
@@ -335,21 +443,25 @@ int WordIndex(const std::string& v, const char* const* words, int n) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, int>> ScanSourceLabels(std::string_view text, const std::string& source) {
-    std::vector<std::pair<std::string, int>> out;
+SourceTargets ScanSourceTargets(std::string_view text, const std::string& source) {
+    SourceTargets out;
     int index = 0;
     for (const SourceLine& L : ParseLines(text, source)) {
         if (L.word == "page" || L.word == "mask" || L.word == "masks") continue;
+        if (L.word == kAnchorWord) {
+            out.anchors.emplace(AnchorNameOf(L, source), index);
+            continue;
+        }
         if (L.word == "Label")
             for (const auto& [k, v] : L.pairs)
-                if (k == "name") out.emplace_back(ParseStr(v.text, source), index);
+                if (k == "name") out.labels.emplace_back(ParseStr(v.text, source), index);
         ++index;
     }
     return out;
 }
 
-void BuildPageFromSource(std::string_view text, const std::string& source, const std::string& page_name, TPage& out,
-                         const LabelResolver& resolve) {
+void BuildPageFromSource(std::string_view text, const std::string& source,
+                         const std::string& page_name, TPage& out, const TargetResolver& resolve) {
     out.commands.clear();
     out.masks = {};
     out.name = page_name;
@@ -362,9 +474,11 @@ void BuildPageFromSource(std::string_view text, const std::string& source, const
     struct Pending {
         int index;
         size_t field;
-        std::string page, label;
+        std::string page, name;
+        bool anchor;
         std::string where;
     };
+    std::map<std::string, int> anchors;  // of this page: name -> the command after it
     std::vector<Pending> labels;
     std::vector<std::pair<int, size_t>> structural;  // target fields to take from the layout
     std::vector<const SourceLine*> command_lines;
@@ -424,6 +538,12 @@ void BuildPageFromSource(std::string_view text, const std::string& source, const
     for (const SourceLine* Lp : command_lines) {
         const SourceLine& L = *Lp;
         std::string where = source + ":" + std::to_string(L.number);
+        if (L.word == kAnchorWord) {
+            if (!anchors.emplace(AnchorNameOf(L, source), out.CommandCount()).second)
+                throw FormatError(where + ": a second anchor named " +
+                                  SjisToUtf8(AnchorNameOf(L, source)));
+            continue;
+        }
         int code = CommandCodeOf(L.word.c_str());
         if (code < 0) throw FormatError(where + ": unknown command " + L.word);
         const CommandSpec& spec = CommandSpecOf(code);
@@ -477,14 +597,25 @@ void BuildPageFromSource(std::string_view text, const std::string& source, const
                     break;
                 }
                 case FieldKind::I32:
-                    if (val) {
-                        v.num = ParseNumber(val->text, where);
-                    } else if (fs.target && (code == cmJump || code == cmCall)) {
-                        auto lab = given.find("label");
-                        if (lab != given.end()) {
-                            labels.push_back({index, f, cmd->StrAt(0), ParseStr(lab->second->text, where), where});
-                            given.erase(lab);
+                    if (auto ref = PageReferenceOf(code); ref && ref->index_field == f) {
+                        // A number, a label, an anchor, or the page's start.
+                        const std::string& to = cmd->StrAt(ref->page_field);
+                        auto lab = given.find("label"), anc = given.find("anchor");
+                        if (int(val != nullptr) + int(lab != given.end()) +
+                                int(anc != given.end()) >
+                            1)
+                            throw FormatError(where + ": " + fs.name +
+                                              ", label and anchor name one place: give one");
+                        if (val) {
+                            v.num = ParseNumber(val->text, where);
+                        } else if (lab != given.end() || anc != given.end()) {
+                            auto named = lab != given.end() ? lab : anc;
+                            labels.push_back({index, f, to, ParseStr(named->second->text, where),
+                                              named == anc, where});
+                            given.erase(named);
                         }
+                    } else if (val) {
+                        v.num = ParseNumber(val->text, where);
                     } else if (fs.target) {
                         structural.emplace_back(index, f);
                     }
@@ -548,15 +679,23 @@ void BuildPageFromSource(std::string_view text, const std::string& source, const
         out.At(index).fields[f].num = it->second;
     }
     for (const Pending& p : labels) {
-        std::optional<int> at;
+        TargetLookup at;
         if (sjis::SameText(p.page, page_name)) {
-            int k = out.FindLabel(p.label);
-            if (k >= 0) at = k;
+            if (p.anchor) {
+                if (auto it = anchors.find(p.name); it != anchors.end()) at.index = it->second;
+            } else if (int k = out.FindLabel(p.name); k >= 0) {
+                at.index = k;
+            }
         } else if (resolve) {
-            at = resolve(p.page, p.label);
+            at = resolve(p.page, p.name, p.anchor);
+        } else {
+            at.missing = "only one page is built here";
         }
-        if (!at) throw FormatError(p.where + ": no label " + SjisToUtf8(p.label) + " in " + SjisToUtf8(p.page));
-        out.At(p.index).fields[p.field].num = *at;
+        if (!at.index)
+            throw FormatError(p.where + ": no " + (p.anchor ? "anchor " : "label ") +
+                              SjisToUtf8(p.name) + " in " + SjisToUtf8(p.page) +
+                              (at.missing.empty() ? "" : " (" + at.missing + ")"));
+        out.At(p.index).fields[p.field].num = *at.index;
     }
 
     if (have_raw) {

@@ -51,7 +51,9 @@ bool Operand(const TCustomParam& p, const std::map<std::string, Piece>& temps, b
     }
 }
 
-std::optional<std::string> Render(const TMivoParser& parser, bool parens) {
+// parens: composite operands in parentheses; negatives: "0 - x" as "-x"
+// (the compiler makes the one of the other).
+std::optional<std::string> Render(const TMivoParser& parser, bool parens, bool negatives) {
     std::map<std::string, Piece> temps;
     std::string statement;
     const auto& ops = parser.Operations();
@@ -86,6 +88,14 @@ std::optional<std::string> Render(const TMivoParser& parser, bool parens) {
             default: {
                 const char* sym = OpCodeSymbol(op.Code);
                 if (!sym || !*sym || args.size() != 2) return std::nullopt;
+                const TCustomParam& left = *op.Operands[0];
+                if (negatives && std::string_view(sym) == "-" &&
+                    !dynamic_cast<const TParamVar*>(&left) && left.GetKind() == PT_INT &&
+                    left.AsInt() == 0) {
+                    piece.text = "-" + args[1];
+                    piece.composite = args[1].find(' ') != std::string::npos;
+                    break;
+                }
                 piece.text = args[0] + " " + sym + " " + args[1];
                 piece.composite = true;
             }
@@ -126,16 +136,17 @@ void CompileInto(const std::string& source, TMivoParser& out) {
 std::optional<std::string> DecompileExpression(const TMivoParser& parser) {
     std::string want = StoredForm(parser);
     if (parser.Operations().empty()) return std::string();
-    for (bool parens : {true, false}) {
-        auto text = Render(parser, parens);
-        if (!text) continue;
-        try {
-            TMivoParser again;
-            CompileInto(*text, again);
-            if (StoredForm(again) == want) return text;
-        } catch (const std::exception&) {
+    for (bool negatives : {true, false})
+        for (bool parens : {true, false}) {
+            auto text = Render(parser, parens, negatives);
+            if (!text) continue;
+            try {
+                TMivoParser again;
+                CompileInto(*text, again);
+                if (StoredForm(again) == want) return text;
+            } catch (const std::exception&) {
+            }
         }
-    }
     return std::nullopt;
 }
 

@@ -15,9 +15,23 @@ namespace {
 // be in so that every glyph gets exactly its look, link and wait.
 class Writer {
   public:
-    explicit Writer(int32_t version) : version_(version) {}
+    // eager: what a glyph ends is closed where its run ends (before a line
+    // end, at the end of the text), as a person writes it; otherwise only
+    // where the next glyph needs it.
+    Writer(int32_t version, bool eager) : version_(version), eager_(eager) {}
 
-    bool Glyph(const TWdGlyph& g) {
+    // next: the next glyph that has a look, link or wait (null at the end).
+    bool Glyph(const TWdGlyph& g, const TWdGlyph* next) {
+        switch (g.type) {
+            case WdType::Return:
+            case WdType::Align:
+            case WdType::Indent:
+            case WdType::Undent:
+                if (eager_ && !CloseFor(next)) return false;
+                break;
+            default:
+                break;
+        }
         switch (g.type) {
             case WdType::Char: {
                 const auto& c = static_cast<const TWdChar&>(g);
@@ -69,9 +83,74 @@ class Writer {
         }
     }
 
+    // At the end: everything still open is closed (when eager).
+    bool Finish() { return !eager_ || CloseFor(nullptr); }
+
     const std::string& Text() const { return out_; }
 
+    static bool HasLook(const TWdGlyph& g) {
+        return g.type == WdType::Char || g.type == WdType::Var || g.type == WdType::HistChar ||
+               g.type == WdType::Img;
+    }
+
   private:
+    // The look a glyph is written with (blocks before 100 keep a border as a
+    // flag and no shadow: what they do not keep is left to the defaults).
+    TDecorate Effective(const TDecorate& look) const {
+        TDecorate d = look;
+        if (version_ < 100) {
+            if (d.border_width == 0) d.border_width = -1;
+            d.shadow_width = d.shadow_color = -1;
+        }
+        return d;
+    }
+
+    // Closes what the next glyph (or the end) no longer has.
+    bool CloseFor(const TWdGlyph* next) {
+        const TDecorate* look = nullptr;
+        const std::string* link = nullptr;
+        int32_t wait = kDefaultCharWait;
+        static const TDecorate kPlain;
+        static const std::string kNoLink;
+        if (!next) {
+            look = &kPlain;
+            link = &kNoLink;
+        } else if (next->type == WdType::Char) {
+            const auto& c = static_cast<const TWdChar&>(*next);
+            look = c.deco, link = &c.link, wait = c.wait;
+        } else if (next->type == WdType::Img) {
+            const auto& m = static_cast<const TWdImg&>(*next);
+            link = &m.link, wait = m.wait;
+        } else {
+            const auto& v = static_cast<const TWdOpeVar&>(*next);
+            look = v.deco;
+            if (version_ > 100) link = &v.link, wait = v.wait;
+        }
+        if (look) {
+            const TDecorate d = Effective(*look);
+            if (font_open_ && !SameFont(d)) {
+                Raw("</FONT>");
+                font_open_ = false;
+                font_ = TDecorate{};
+            }
+            static const char* const kStyles[] = {"B", "I", "U", "S"};
+            for (int b = 0; b < 4; ++b)
+                if (((style_ >> b) & 1) && !((d.style >> b) & 1)) {
+                    Raw(std::string("</") + kStyles[b] + ">");
+                    style_ = static_cast<uint8_t>(style_ & ~(1 << b));
+                }
+            if (no_break_ && !d.no_break) Raw("</NOBR>"), no_break_ = false;
+            if (!ruby_.empty() && d.ruby != ruby_) Raw("</RUBY>"), ruby_.clear();
+        }
+        if (link && !link_.empty() && *link != link_) Raw("</A>"), link_.clear();
+        if (link && wait_open_ && wait != wait_) {
+            Raw("</WAIT>");
+            wait_open_ = false;
+            wait_ = kDefaultCharWait;
+        }
+        return true;
+    }
+
     using Attribute = std::pair<const char*, const std::string*>;
 
     bool Raw(std::string_view s) {
@@ -221,6 +300,7 @@ class Writer {
     }
 
     int32_t version_;
+    bool eager_;
     std::string out_;
     bool after_space_ = false;
     bool font_open_ = false;
@@ -249,17 +329,26 @@ std::optional<std::string> TextBlockToMarkup(std::string_view block, int32_t* ve
     } catch (const Error&) {
         return std::nullopt;
     }
-    Writer w(contents.version);
-    for (const auto& g : contents.glyphs)
-        if (!w.Glyph(*g)) return std::nullopt;
-    if (w.Text().empty()) return std::nullopt;
-    try {
-        if (CompileMarkup(w.Text(), contents.version) != block) return std::nullopt;
-    } catch (const Error&) {
-        return std::nullopt;
+    const auto& glyphs = contents.glyphs;
+    // The look of each glyph's next one, for closing where a run ends.
+    std::vector<const TWdGlyph*> next(glyphs.size(), nullptr);
+    for (size_t i = glyphs.size(); i-- > 1;)
+        next[i - 1] = Writer::HasLook(*glyphs[i]) ? glyphs[i].get() : next[i];
+    for (bool eager : {true, false}) {
+        Writer w(contents.version, eager);
+        bool written = true;
+        for (size_t i = 0; i < glyphs.size() && written; ++i)
+            written = w.Glyph(*glyphs[i], next[i]);
+        if (!written || !w.Finish() || w.Text().empty()) continue;
+        try {
+            if (CompileMarkup(w.Text(), contents.version) != block) continue;
+        } catch (const Error&) {
+            continue;
+        }
+        if (version) *version = contents.version;
+        return w.Text();
     }
-    if (version) *version = contents.version;
-    return w.Text();
+    return std::nullopt;
 }
 
 }  // namespace mivo

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "script/property_table.hpp"
+#include <map>
 
+#include "../data/test_helpers.hpp"
 #include "core/byte_reader.hpp"
 #include "core/error.hpp"
 #include "scenario/command.hpp"
 #include "scenario/page.hpp"
+#include "scenario/page_links.hpp"
 #include "scenario/page_source.hpp"
+#include "scenario/source_folder.hpp"
+#include "script/expr_source.hpp"
+#include "script/property_table.hpp"
 
 using namespace mivo;
 
@@ -290,4 +295,154 @@ TEST(PageSource, ErrorsNameTheLine) {
             EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
         }
     }
+}
+
+namespace {
+// Two pages built from sources in a folder, as mivotool page build does.
+std::map<std::string, std::string> BuildFolder(const ScratchDir& dir, const std::string& sub) {
+    PageSourceFolder folder(dir.path / sub);
+    std::map<std::string, std::string> out;
+    for (const auto& s : folder.Sources()) {
+        TPage p;
+        folder.Build(s, p);
+        out[s.page] = p.Serialize();
+    }
+    return out;
+}
+
+GamePages Loaded(const std::map<std::string, std::string>& built) {
+    GamePages pages;
+    for (const auto& [name, bytes] : built) {
+        auto p = std::make_unique<TPage>();
+        p->Load(bytes, name);
+        pages.Add(std::move(p));
+    }
+    return pages;
+}
+
+const std::string kB =
+    "Label name=\"top\"\n"         // 0
+    "Calc expr=\"b = 1\"\n"        // 1
+    "Label name=\"twice\"\n"       // 2
+    "Calc expr=\"reached = 1\"\n"  // 3: reached by number only
+    "Label name=\"twice\"\n"       // 4: a second label of that name
+    "Calc expr=\"other = 1\"\n";   // 5, then the end (6)
+}  // namespace
+
+// A jump into another page is written by what it reaches (a label, or an
+// anchor written into that page's source), so that lines added to or taken
+// from that page move no jump; unchanged sources build to the same bytes.
+TEST(PageSource, JumpsIntoOtherPagesSurviveEditing) {
+    ScratchDir dir;
+    dir.Write("v1/b.src", kB);
+    dir.Write("v1/a.src",
+              "Jump page=\"b.zsb\" target=3 cond=TRUE\n"
+              "Call page=\"B.ZSB\" target=2 cond=TRUE\n"
+              "Jump page=\"b.zsb\" target=4 cond=TRUE\n"
+              "GameSave slot=1 page=\"b.zsb\" index=6\n"
+              "PCReset page=\"b.zsb\" target=0 allframes=1\n"
+              "Jump page=\"b.zsb\" target=99 cond=TRUE\n"
+              "Jump page=\"a.zsb\" target=2 cond=TRUE\n");
+    const auto built = BuildFolder(dir, "v1");
+    const GamePages pages = Loaded(built);
+    const std::string a = DumpPageSource(*pages.Find("a.zsb"), &pages);
+    const std::string b = DumpPageSource(*pages.Find("b.zsb"), &pages);
+    for (const char* line :
+         {"Jump page=\"b.zsb\" anchor=\"a3\" cond=", "Call page=\"B.ZSB\" label=\"twice\" result=",
+          "Jump page=\"b.zsb\" anchor=\"a4\" cond=", "GameSave slot=1 page=\"b.zsb\" anchor=\"a6\"",
+          "PCReset page=\"b.zsb\" allframes=1", "Jump page=\"b.zsb\" target=99 cond=",
+          "Anchor name=\"a2\"\nJump page=\"b.zsb\" anchor=\"a4\"",
+          "Jump page=\"a.zsb\" anchor=\"a2\" cond=TRUE"})
+        EXPECT_NE(a.find(line), std::string::npos) << line << "\n" << a;
+    EXPECT_NE(b.find("Anchor name=\"a3\"\nCalc expr=\"reached = 1\""), std::string::npos) << b;
+    EXPECT_NE(b.find("Anchor name=\"a4\"\nLabel name=\"twice\"\nCalc expr=\"other = 1\"\nAnchor "
+                     "name=\"a6\"\n"),
+              std::string::npos)
+        << b;
+
+    // Unchanged: the very same bytes.
+    dir.Write("v2/a.src", a);
+    dir.Write("v2/b.src", b);
+    EXPECT_EQ(BuildFolder(dir, "v2"), built);
+
+    // Lines added before and between the targets, one taken away.
+    std::string edited = "Comment text=\"a translator's note\"\nCalc expr=\"added = 1\"\n" + b;
+    edited.replace(edited.find("Calc expr=\"b = 1\"\n"), 18, "");
+    edited.insert(edited.find("Anchor name=\"a6\""), "Calc expr=\"also = 1\"\n");
+    dir.Write("v3/a.src", a);
+    dir.Write("v3/b.src", edited);
+    const auto rebuilt = BuildFolder(dir, "v3");
+    const GamePages now = Loaded(rebuilt);
+    const TPage& pa = *now.Find("a.zsb");
+    const TPage& pb = *now.Find("b.zsb");
+    auto reached = [&](int command) -> std::string {
+        const int32_t i = pa.At(command).IntAt(pa.At(command).Code() == cmGameSave ? 2 : 1);
+        if (i == pb.CommandCount()) return "(end)";
+        if (pb.At(i).Code() == cmLabel) return pb.At(i).StrAt(0);
+        return script::DecompileExpression(*pb.At(i).ExprAt(0)).value_or("?");
+    };
+    EXPECT_EQ(reached(0), "reached = 1");
+    EXPECT_EQ(pb.At(pa.At(1).IntAt(1)).StrAt(0), "twice");
+    EXPECT_EQ(pa.At(1).IntAt(1), pb.FindLabel("twice"));
+    EXPECT_EQ(reached(2), "twice");
+    EXPECT_EQ(pa.At(2).IntAt(1), pb.FindLabel("twice") + 2);  // the second label, not the first
+    EXPECT_EQ(reached(3), "(end)");   // still the end, after the line added before it
+    EXPECT_EQ(pa.At(4).IntAt(1), 0);  // the page's start
+
+    // An anchor that is gone: the source file and line are named.
+    std::string lost = edited;
+    lost.erase(lost.find("Anchor name=\"a3\"\n"), 17);
+    dir.Write("v4/a.src", a);
+    dir.Write("v4/b.src", lost);
+    try {
+        BuildFolder(dir, "v4");
+        FAIL();
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("a.src:3: no anchor a3 in b.zsb"), std::string::npos)
+            << e.what();
+    }
+    // A page with no source anywhere near.
+    dir.Write("v5/a.src", "Jump page=\"gone.zsb\" label=\"x\" cond=TRUE\n");
+    try {
+        BuildFolder(dir, "v5");
+        FAIL();
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find(
+                      "a.src:1: no label x in gone.zsb (no source of that page in"),
+                  std::string::npos)
+            << e.what();
+    }
+    // Alone, without the other pages, the jump keeps its number.
+    std::vector<std::string> notes;
+    EXPECT_NE(DumpPageSource(*pages.Find("a.zsb"), nullptr, &notes)
+                  .find("Jump page=\"b.zsb\" target=3 cond="),
+              std::string::npos);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes[0].find("a.zsb: command 1 (Jump) reaches command 3 of b.zsb, a page not found"),
+              std::string::npos)
+        << notes[0];
+}
+
+// Dumps read as a person writes: colours as $BBGGRR, negative numbers with
+// a minus, plain values without quotes; the bytes stay the same.
+TEST(PageSource, DumpsReadAsWritten) {
+    const std::string src =
+        "BoxNew NAME=\"\\\"b\\\"\" LEFT=-5 TOP=0 COLOR=$301C10 BORDERCOLOR=-1 ALPHA=210 "
+        "VISIBLE=FALSE\n"
+        "MesNew NAME=\"\\\"m\\\"\" FONTCOLOR=$FFFFFF TEXTDELAY=-1 FONTHEIGHT=\"0 - 1\"\n"
+        "SetProp component=\"\\\"b\\\"\" property=8 value=$00FFFF\n"
+        "SetProp component=\"\\\"b\\\"\" property=3 value=255\n"
+        "Calc expr=\"a = 0 - b\"\n"
+        "Wait time=1200 cond=@Busy\n";
+    TPage a;
+    BuildPageFromSource(src, "r.src", "r.zsb", a);
+    const std::string dump = DumpPageSource(a);
+    for (const char* piece :
+         {"LEFT=-5 TOP=0 COLOR=$301C10 BORDERCOLOR=-1 ALPHA=210 VISIBLE=FALSE", "FONTCOLOR=$FFFFFF",
+          "TEXTDELAY=-1", "FONTHEIGHT=-1", "property=8 value=$00FFFF", "property=3 value=255",
+          "Calc expr=\"a = -b\"", "Wait cond=@Busy time=1200"})
+        EXPECT_NE(dump.find(piece), std::string::npos) << piece << "\n" << dump;
+    TPage again;
+    BuildPageFromSource(dump, "dump.src", "r.zsb", again);
+    EXPECT_EQ(again.Serialize(), a.Serialize());
 }

@@ -124,9 +124,9 @@ TEST(TextCommands, TextBlocksInPageSourcesAreMarkup) {
         CompileMarkup(Utf8ToSjis("<B>太字</B>と<A HREF=\"next.zsb\">リンク</A><BR CLEAR>次"), 102));
     EXPECT_EQ(page.At(1).StrAt(0).substr(0, 9), "TpWord099");
     const std::string dump = DumpPageSource(page);
-    // Tags that make no glyph close where the next glyph needs it.
+    // A link closes where its characters end, as it was written.
     EXPECT_NE(
-        dump.find("TextIns text=\"<B>太字</B>と<A HREF=next.zsb>リンク<BR CLEAR></A>次\" box="),
+        dump.find("TextIns text=\"<B>太字</B>と<A HREF=next.zsb>リンク</A><BR CLEAR>次\" box="),
         std::string::npos)
         << dump;
     EXPECT_NE(dump.find("TextIns text=\"old\" textversion=99 box="), std::string::npos) << dump;

@@ -6,6 +6,8 @@
 
 #include "graphics/golden.hpp"
 #include "text/fontpixels.hpp"
+#include "text/markup_writer.hpp"
+#include "text/text_block.hpp"
 #include "word_fixtures.hpp"
 
 using namespace mivo;
@@ -104,4 +106,48 @@ TEST_F(WordPictures, RubyWiderThanItsBaseSpillsOverButTakesNoRoom) {
     EXPECT_LT(drawn.left, 20);
     EXPECT_GT(drawn.right, 40);
     EXPECT_LT(drawn.top, 10);  // above the base, whose cell starts at 10
+}
+
+// A text block written back as markup reads as it was written (a look or a
+// link closed where its characters end, not after the line end that
+// follows) and shows the very same page as the markup it was made from.
+TEST_F(WordPictures, TextWrittenBackAsMarkupShowsTheSamePage) {
+    struct Case {
+        const char* written;
+        const char* back;  // nullptr: as written
+    } cases[] = {
+        {"<FONT COLOR=#FFD080>ミオ</FONT><BR>「やっと着いたね」<BR CLEAR><FONT "
+         "COLOR=#FFD080>ミオ</FONT><BR>「ね」",
+         nullptr},
+        {"「どっち？」<BR>　<A HREF=left>左の小道</A>　　<A HREF=right>右の坂道</A>", nullptr},
+        {"<B>太字</B><BR><I>斜体</I><BR CLEAR><WAIT VALUE=-400>……</WAIT>", nullptr},
+        {"<A HREF=\"next.zsb\">リンク</A><BR CLEAR>次", "<A HREF=next.zsb>リンク</A><BR CLEAR>次"},
+        {"<font color=#ffd080>ミオ<br></font>「ね」", "<FONT COLOR=#FFD080>ミオ</FONT><BR>「ね」"},
+        {"<RUBY VALUE=ほしみ>星見</RUBY><BR><DIV ALIGN=CENTER><NOBR>丘</NOBR></DIV>",
+         "<RUBY VALUE=ほしみ>星見</RUBY><BR><DIV ALIGN=CENTER><NOBR>丘</NOBR><DIV ALIGN=LEFT>"},
+    };
+    for (const Case& c : cases) {
+        const std::string written = Sjis(c.written);
+        const std::string block = CompileMarkup(written, kTextBlockVersion);
+        std::optional<std::string> back = TextBlockToMarkup(block, nullptr);
+        ASSERT_TRUE(back) << c.written;
+        EXPECT_EQ(*back, Sjis(c.back ? c.back : c.written));
+        EXPECT_EQ(CompileMarkup(*back, kTextBlockVersion), block) << c.written;
+        std::vector<uint32_t> shown[2];
+        for (int k = 0; k < 2; ++k) {
+            Laid l(&host);
+            l.word.TextColor = 0xFFFFFF;
+            l.word.LinkColor = 0xFFB060;
+            l.word.TextSpeed = 0;
+            l.word.FadeTime = 0;
+            l.Lay(k == 0 ? written : *back, 360, 160, 18);
+            ASSERT_FALSE(l.pages.empty());
+            l.pages[0]->Start(true);
+            l.pages[0]->Step(16);
+            const TDIBSurface& s = Paint(*l.pages[0], l.word);
+            for (int y = 0; y < s.Height(); ++y)
+                for (int x = 0; x < s.Width(); ++x) shown[k].push_back(s.GetPixel(x, y));
+        }
+        EXPECT_TRUE(shown[0] == shown[1]) << c.written;
+    }
 }

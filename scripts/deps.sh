@@ -22,7 +22,7 @@ PACKAGES=(
   # in-window dialogs
   libimgui-dev libstb-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth xdotool x11-utils xfonts-base
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "core/message_text.hpp"
 #include "data/streams.hpp"
 #include "tool.hpp"
 
@@ -36,7 +37,11 @@ std::vector<Command> AllCommands() {
 void PrintOverview(FILE* out) {
     std::fprintf(out, "usage: mivotool COMMAND [ARGS...]\n\nCommands:\n");
     for (const Command& c : AllCommands()) std::fprintf(out, "  %-14s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'mivotool COMMAND --help' describes one command.\n");
+    std::fprintf(
+        out,
+        "\n'mivotool help COMMAND' (or 'mivotool COMMAND --help') describes one command;\n"
+        "docs/mivotool.md describes them all. 'mivotool --version' gives the version.\n"
+        "Exit status: 0 success, 1 a problem with a file (the message names it), 2 bad usage.\n");
 }
 
 }  // namespace
@@ -49,6 +54,21 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     std::string name = argv[1];
+    if (name == "--version") {
+        std::printf("mivotool %s\n", MIVO_VERSION);
+        return kOk;
+    }
+    if (name == "help" && argc == 3) {
+        // "mivotool help CMD" is "mivotool CMD --help".
+        for (const Command& c : AllCommands())
+            if (argv[2] == std::string(c.name)) {
+                std::fputs(c.help, stdout);
+                return kOk;
+            }
+        std::fprintf(stderr, "mivotool: no command '%s'\n\n", argv[2]);
+        PrintOverview(stderr);
+        return kUsage;
+    }
     if (name == "-h" || name == "--help" || name == "help") {
         PrintOverview(stdout);
         return kOk;
@@ -72,7 +92,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mivotool %s: not enough memory for%s\n", c.name, what.c_str());
             return kFileProblem;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "mivotool %s: %s\n", c.name, e.what());
+            std::fprintf(stderr, "mivotool %s: %s\n", c.name,
+                         mivo::EnglishMessage(e.what()).c_str());
             return kFileProblem;
         }
     }

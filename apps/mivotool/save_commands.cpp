@@ -2,15 +2,16 @@
 // the saved games.
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "components/world/base_list.hpp"
 #include "components/world/kinds.hpp"
 #include "core/error.hpp"
+#include "core/text_encoding.hpp"
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
 #include "data/vrfiles.hpp"
-#include "core/text_encoding.hpp"
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
 #include "scenario/game_saves.hpp"
@@ -35,8 +36,18 @@ std::string DateText(int32_t dos) {
     return text;
 }
 
-// Problems of the file go to stderr; the listing goes on without them.
+// Problems of the file's entries go to stderr; the listing goes on without
+// them. A file that is no save file at all (no archive of saved games) is
+// refused, and left as it is.
 mivo::TSaveFile OpenSaves(const std::string& path) {
+    if (!mivo::IsRegularFile(path)) throw mivo::Error(path + ": no such file");
+    try {
+        mivo::TVrFileCollection archive;
+        archive.Open(path);
+    } catch (const std::exception& e) {
+        throw mivo::Error(path + ": not a save file, or a damaged one (" + std::string(e.what()) +
+                          "); it was left as it is");
+    }
     return mivo::TSaveFile(
         path, [](const std::string& m) { std::fprintf(stderr, "mivotool save: %s\n", m.c_str()); });
 }
@@ -52,7 +63,6 @@ int32_t SlotArgument(const std::string& text) {
 }
 
 int List(const std::string& path) {
-    if (!mivo::IsRegularFile(path)) throw mivo::Error(path + ": no such file");
     mivo::TSaveFile saves = OpenSaves(path);
     std::map<int32_t, std::string> slots;
     for (const std::string& name : saves.Names())
@@ -118,7 +128,17 @@ int Dump(const std::string& path, int32_t slot, const std::string& game) {
     mivo::TVrFileManager files;
     DumpHost host;
     if (!game.empty()) {
-        files.AddArchive(game);
+        // A game's folder (its loose files and its game.dat), or an archive.
+        if (mivo::IsDirectory(game)) {
+            files.SetLooseDirectory(game);
+            const std::string dat = (std::filesystem::path(game) / "game.dat").string();
+            if (mivo::IsRegularFile(dat)) files.AddArchive(dat);
+        } else if (mivo::IsRegularFile(game)) {
+            files.AddArchive(game);
+        } else {
+            throw mivo::Error(game +
+                              ": no such folder or file; give the game's folder or its game.dat");
+        }
         host.files = &files;
     }
     mivo::script::TParamCollection vars;

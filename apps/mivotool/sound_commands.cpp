@@ -35,19 +35,40 @@ const char kMidiHelp[] =
     "render plays the file through the player's sequencer and synthesizer (the\n"
     "General MIDI SoundFont of timgm6mb-soundfont unless --soundfont) into a WAVE\n"
     "file of 44100 Hz 16-bit stereo, with two seconds after the last event.\n"
-    "build writes a score in music macro language (see src/media/midi_score.hpp)\n"
-    "as a Standard MIDI File.\n";
+    "build writes a score in music macro language as a Standard MIDI File of\n"
+    "format 1. A score: header lines (title \"Evening\", division 480, tempo 96,\n"
+    "time 3/4), then one part per line beginning 'track \"NAME\" channel N program\n"
+    "N volume N pan N' with notes c d e f g a b (+ # sharp, - flat, a length after:\n"
+    "4 a quarter, 8 an eighth, dots lengthen), r rests, ^ ties, o4 octave, > <\n"
+    "octave steps, l8 default length, v96 velocity, q7 gate, @5 program, t120\n"
+    "tempo, [ ... ]3 repeats. The whole language: docs/mivotool.md, 'Sound and\n"
+    "music'.\n";
 
 const char kSoundHelp[] =
     "usage: mivotool sound build SOURCE.snd OUT.wav|OUT.ogg\n"
     "\n"
-    "Makes a sound from a description of tones and noise (see\n"
-    "src/media/sound_generator.hpp): a 16-bit WAVE file, or Ogg Vorbis for .ogg.\n"
-    "The same description always gives the same file.\n";
+    "Makes a sound from a description of tones and noise: a 16-bit WAVE file, or\n"
+    "Ogg Vorbis for .ogg. The same description always gives the same file. A\n"
+    "description has the lines 'rate 44100', 'channels 1|2', 'length MS', then\n"
+    "one line per sound:\n"
+    "  tone at=MS len=MS wave=sine|square|triangle|saw freq=HZ [to=HZ] amp=0..1\n"
+    "       [attack=MS] [release=MS] [pan=-1..1]\n"
+    "  noise at=MS len=MS amp=0..1 [attack=MS] [release=MS] [pan=-1..1] [seed=N]\n"
+    "The whole format: docs/mivotool.md, 'Sound and music'.\n";
+
+// A Standard MIDI File's bytes; anything else is refused by name (the
+// player's reader takes any bytes as a song without notes).
+std::string ReadMidiFile(const std::string& file) {
+    std::string bytes = ReadFileBytes(file);
+    if (bytes.compare(0, 4, "MThd") != 0)
+        throw Error(file + ": not a MIDI file (a Standard MIDI File starts with MThd)");
+    return bytes;
+}
 
 int MidiInfo(const std::string& file) {
+    const std::string bytes = ReadMidiFile(file);
     TMidiV song;
-    song.Parse(ReadFileBytes(file));
+    song.Parse(bytes);
     if (!song.Damage().empty()) throw Error(file + ": damaged MIDI data: " + song.Damage());
     std::printf("format\t%d\ntracks\t%d\ndivision\t%d\nevents\t%zu\nlength_ms\t%d\n", song.Format(), song.TrackCount(),
                 song.Division(), song.Events().size(), song.Length());
@@ -56,7 +77,7 @@ int MidiInfo(const std::string& file) {
 }
 
 int MidiRender(const std::string& file, const std::string& out, const std::string& soundfont) {
-    const std::string bytes = ReadFileBytes(file);
+    const std::string bytes = ReadMidiFile(file);
     TMixer mixer;
     TVirtualAudioDevice device(mixer);
     std::string problem;

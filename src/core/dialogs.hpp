@@ -2,6 +2,8 @@
 // Message boxes, as the game and the player ask them. The window draws them;
 // a headless player prints them and takes the given answer.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mivo {
 
@@ -18,7 +20,16 @@ public:
                            MsgResult headless_answer) = 0;
 };
 
-// Prints "caption: text" on stderr and answers as told.
+// The player speaks the user's language: Japanese when LC_ALL, LC_MESSAGES
+// or LANG (the first set) starts with "ja", English otherwise.
+bool JapaneseLocale();
+
+// The labels of a box's buttons in that language, in the order of their
+// answers (OK; OK, Cancel; Yes, No).
+std::vector<std::pair<std::string, MsgResult>> ButtonLabels(MsgButtons buttons);
+
+// Prints the box on stderr (its caption and text in English where they are
+// the player's own, see message_text.hpp) and answers as told.
 class StderrDialogs : public IDialogs {
 public:
     MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,

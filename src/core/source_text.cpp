@@ -40,12 +40,7 @@ std::string UnquoteGameString(std::string_view lit, const std::string& where) {
     std::string out, run;
     auto flush = [&] {
         // Text the game's code page cannot spell would come out as '?'.
-        std::string sjis = Utf8ToSjis(run);
-        if (SjisToUtf8(sjis) != run)
-            throw FormatError(
-                where + ": \"" + run +
-                "\" has a character that CP932 cannot spell (write it as \\xHH bytes)");
-        out += sjis;
+        out += Utf8ToSjisExact(run, where);
         run.clear();
     };
     for (size_t i = 0; i < lit.size(); ++i) {
@@ -81,7 +76,7 @@ std::string UnquoteGameString(std::string_view lit, const std::string& where) {
 
 std::string GameStringOf(std::string_view word, const std::string& where) {
     if (!word.empty() && word.front() == '"') return UnquoteGameString(word, where);
-    return Utf8ToSjis(word);
+    return Utf8ToSjisExact(word, where);
 }
 
 std::string FormatExtended(long double v) {

@@ -3,7 +3,11 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
+
+#include "core/error.hpp"
 
 namespace mivo {
 
@@ -81,6 +85,54 @@ std::string Utf8ToSjis(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
     ToSjis().Run(utf8, out);
+    return out;
+}
+
+namespace {
+
+// The length of the UTF-8 character at i (1 for a byte that starts none).
+size_t Utf8Length(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    return i + n <= s.size() ? n : 1;
+}
+
+uint32_t CodePoint(std::string_view ch) {
+    const unsigned char c = static_cast<unsigned char>(ch[0]);
+    uint32_t v = ch.size() == 1   ? c
+                 : ch.size() == 2 ? c & 0x1F
+                 : ch.size() == 3 ? c & 0x0F
+                                  : c & 0x07;
+    for (size_t k = 1; k < ch.size(); ++k) v = v << 6 | (static_cast<unsigned char>(ch[k]) & 0x3F);
+    return v;
+}
+
+}  // namespace
+
+std::string Utf8ToSjisExact(std::string_view utf8, const std::string& where) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    std::string out, back;
+    if (ToSjis().Run(utf8, out) && ToUtf8().Run(out, back) && back == utf8) return out;
+    // Find the first character that does not convert, or comes back as
+    // another, to name it.
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = Utf8Length(utf8, i);
+        const std::string_view ch = utf8.substr(i, n);
+        std::string one, again;
+        if (!ToSjis().Run(ch, one) || !ToUtf8().Run(one, again) || again != ch) {
+            char code[16];
+            if (n == 1 && static_cast<unsigned char>(ch[0]) >= 0x80) {
+                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(ch[0]));
+                throw FormatError(where + ": the byte " + code +
+                                  " is not UTF-8; save the file as UTF-8");
+            }
+            std::snprintf(code, sizeof code, "U+%04X", CodePoint(ch));
+            throw FormatError(where + ": the character " + std::string(ch) + " (" + code +
+                              ") has no Shift-JIS (CP932) spelling, so the game cannot show it; "
+                              "write it another way");
+        }
+        i += n;
+    }
     return out;
 }
 

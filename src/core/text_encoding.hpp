@@ -9,6 +9,10 @@ namespace mivo {
 // Bytes that do not convert become '?' (CP932 -> UTF-8) or '?' (UTF-8 -> CP932).
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
+// UTF-8 to CP932 for text that must arrive whole (sources a game is built
+// from): a character CP932 cannot spell, or bytes that are no UTF-8, raise
+// a FormatError starting with where and naming the character.
+std::string Utf8ToSjisExact(std::string_view utf8, const std::string& where);
 // True when the text converts both ways without loss.
 bool IsValidSjis(std::string_view sjis);
 

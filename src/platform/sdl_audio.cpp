@@ -1,10 +1,26 @@
 #include "platform/sdl_audio.hpp"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 namespace mivo {
 
+namespace {
+
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA tells every step of a failed search for a sound card on stderr (nine
+// lines on a machine without one); while the device is opened it says
+// nothing, and the player's own line says what came of it.
+struct QuietAlsa {
+    QuietAlsa() { snd_lib_error_set_handler(&Quiet); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+};
+
+}  // namespace
+
 std::unique_ptr<TSdlAudioDevice> TSdlAudioDevice::Open(TMixer& mixer, std::string& why) {
+    QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return nullptr;

@@ -1,15 +1,16 @@
 #include "platform/sdl_window.hpp"
 
 #include <SDL2/SDL.h>
+#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
-#include <backends/imgui_impl_sdl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/error.hpp"
+#include "core/message_text.hpp"
 #include "graphics/screen_layout.hpp"
 #include "platform/imgui_sdl_renderer.hpp"
 #include "platform/sdl_keymap.hpp"
@@ -145,23 +146,13 @@ struct SdlWindow::Impl {
                 ImGui::Separator();
                 ImGui::TextUnformatted(box->text.c_str());
                 ImGui::Spacing();
-                auto button = [&](const char* label, MsgResult r) {
-                    if (ImGui::Button(label, ImVec2(96, 0))) {
+                // The buttons in the user's language, as the question is.
+                for (const auto& [label, r] : ButtonLabels(box->buttons)) {
+                    if (ImGui::Button(label.c_str(), ImVec2(96, 0))) {
                         box->answer = r;
                         box->answered = true;
                     }
                     ImGui::SameLine();
-                };
-                switch (box->buttons) {
-                    case MsgButtons::Ok: button("OK", MsgResult::Ok); break;
-                    case MsgButtons::OkCancel:
-                        button("OK", MsgResult::Ok);
-                        button("キャンセル", MsgResult::Cancel);
-                        break;
-                    case MsgButtons::YesNo:
-                        button("はい", MsgResult::Yes);
-                        button("いいえ", MsgResult::No);
-                        break;
                 }
                 ImGui::EndPopup();
             }
@@ -571,6 +562,38 @@ void SdlWindow::SetClientSize(int width, int height) {
 
 void SdlWindow::OnSystemChange(SystemChange change) {
     impl_->OnSystemChange(change);
+}
+
+MsgResult SystemDialogs::Show(const std::string& text, const std::string& caption,
+                              MsgButtons buttons, MsgIcon icon, MsgResult headless_answer) {
+    StderrDialogs().Show(text, caption, buttons, icon, headless_answer);
+    return ShowSystemMessageBox(text, caption, buttons, icon, headless_answer);
+}
+
+MsgResult ShowSystemMessageBox(const std::string& text, const std::string& caption,
+                               MsgButtons buttons, MsgIcon icon, MsgResult headless_answer) {
+    const std::string shown = EnglishMessage(text);
+    const std::string title = EnglishCaption(caption);
+    // Enter takes the first answer, Escape the last.
+    const auto labels = ButtonLabels(buttons);
+    std::vector<SDL_MessageBoxButtonData> keys;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        Uint32 flags = (i == 0 ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
+                       (i + 1 == labels.size() ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+        keys.push_back({flags, int(labels[i].second), labels[i].first.c_str()});
+    }
+    const Uint32 kind = icon == MsgIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                        : icon == MsgIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                   : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData box{kind,        nullptr, title.c_str(), shown.c_str(), int(keys.size()),
+                           keys.data(), nullptr};
+    // With the video system up SDL draws the box itself (otherwise it only
+    // tries helper programs that may not be there).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return headless_answer;
+    int pressed = -1;
+    const bool shown_ok = SDL_ShowMessageBox(&box, &pressed) == 0 && pressed >= 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return shown_ok ? static_cast<MsgResult>(pressed) : headless_answer;
 }
 
 std::string SdlWindow::RendererName() const {

@@ -64,4 +64,19 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Message boxes of their own, for what is said before the game's window is
+// open (a game that cannot start): printed on stderr as a headless player
+// prints them, and shown in a system message box where there is a display,
+// so that a player started from a desktop sees why nothing opens.
+class SystemDialogs : public IDialogs {
+  public:
+    MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons,
+                   MsgIcon icon, MsgResult headless_answer) override;
+};
+
+// Only the system message box (nothing on stderr); the headless answer when
+// none can be shown.
+MsgResult ShowSystemMessageBox(const std::string& text, const std::string& caption,
+                               MsgButtons buttons, MsgIcon icon, MsgResult headless_answer);
+
 }  // namespace mivo

@@ -412,7 +412,8 @@ std::unique_ptr<script::TMivoParser> ParseExpr(const std::string& v, const std::
         }
         return p;
     }
-    std::string src = v.size() >= 2 && v.front() == '"' ? UnquoteGameString(v, where) : Utf8ToSjis(v);
+    std::string src =
+        v.size() >= 2 && v.front() == '"' ? UnquoteGameString(v, where) : Utf8ToSjisExact(v, where);
     try {
         script::CompileInto(src, *p);
     } catch (const Error& e) {

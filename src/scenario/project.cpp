@@ -109,9 +109,9 @@ TProject::TProject(ProjectContext ctx) : ctx_(std::move(ctx)) {
     ctx_.vars.SetHost(this);
     if (!ctx_.files.Exists(setting_.start_page)) {
         ctx_.state.terminate = true;
-        throw Error("スタートページがありません (mivo.zpb names " +
-                    SjisToUtf8(setting_.start_page) +
-                    " as its start page; no such page is in the game's data)");
+        throw Error("no start page: mivo.zpb names " + SjisToUtf8(setting_.start_page) +
+                    " as its start page, and no such page is in the game's data "
+                    "(スタートページがありません)");
     }
     callman_->Start(setting_.start_page);
 }

@@ -34,9 +34,10 @@ TProjectSetting TProjectSetting::Parse(std::string_view bytes, const std::string
     TProjectSetting p;
     p.version = r.I32();
     if (p.version > kMaxVersion)
-        throw Error("このバージョンには対応していません (" + source + ": project version " +
-                    std::to_string(p.version) + "; this player reads versions up to " +
-                    std::to_string(kMaxVersion) + ")");
+        throw Error(source + ": project version " + std::to_string(p.version) +
+                    " is newer than this player reads (versions up to " +
+                    std::to_string(kMaxVersion) +
+                    "); a newer player is needed (このバージョンには対応していません)");
     if (p.version < 0) r.Fail("negative version");
     p.name = r.Str();
     p.screen_width = r.I32();

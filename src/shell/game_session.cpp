@@ -19,14 +19,7 @@
 namespace mivo {
 
 std::string ExitQuestion(const std::string& project) {
-    const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string lang;
-    for (const char* v : vars)
-        if (const char* s = std::getenv(v); s && *s) {
-            lang = s;
-            break;
-        }
-    if (lang.rfind("ja", 0) == 0) return "「" + project + "」を終了しますか？";
+    if (JapaneseLocale()) return "「" + project + "」を終了しますか？";
     return "Do you want to exit " + project + "?";
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/error.hpp"
+#include "core/message_text.hpp"
 #include "core/text_encoding.hpp"
 #include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
@@ -62,11 +63,20 @@ std::string TimestampedName() {
     return b;
 }
 
-// The words of a start-up failure: never the allocator's own.
-std::string StartupErrorText(const std::exception& e, const PlayerOptions& options) {
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return "メモリが足りません: not enough memory to start the game in " + DataDirectory(options);
-    return e.what();
+// A game that cannot start: the reason in English (the format's Japanese
+// words beside it), never the allocator's own words, on stderr, and in a
+// message box when one can be shown.
+void ReportStartFailure(const std::exception& e, const PlayerOptions& options, IDialogs* window,
+                        bool system_box) {
+    const std::string why = dynamic_cast<const std::bad_alloc*>(&e)
+                                ? std::string("not enough memory (メモリが足りません)")
+                                : EnglishMessage(e.what());
+    const std::string text = "the game in " + DataDirectory(options) + " cannot start: " + why;
+    std::fprintf(stderr, "mivoplayer: %s\n", text.c_str());
+    if (window)
+        window->Show(text, "MivoPlayer", MsgButtons::Ok, MsgIcon::Error, MsgResult::Ok);
+    else if (system_box)
+        ShowSystemMessageBox(text, "MivoPlayer", MsgButtons::Ok, MsgIcon::Error, MsgResult::Ok);
 }
 
 // A data argument that names no game, or a picture that could not be
@@ -140,7 +150,7 @@ int RunHeadless(const PlayerOptions& options) {
     } catch (const ShownError&) {
         return 1;
     } catch (const std::exception& e) {
-        dialogs.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+        ReportStartFailure(e, options, nullptr, false);
         return 1;
     }
     // Frames at a fixed 16 ms; the input script is replayed before its frames.
@@ -180,16 +190,16 @@ int RunWindowed(const PlayerOptions& options) {
     if (!ArgumentsHold(options)) return 1;
     std::unique_ptr<InstanceLock> lock;
     if (!TakeLock(options, lock)) return 1;
-    StderrDialogs console;
     std::unique_ptr<GameSession> game;
     std::unique_ptr<SdlWindow> window;
-    // Messages of the start go to the window once it is open; before, the
-    // game's own start-up errors are shown in one.
+    // Messages of the start go to the window once it is open; before, into
+    // message boxes of their own (and onto stderr).
     struct Relay : IDialogs {
         IDialogs* to = nullptr;
+        SystemDialogs before;
         MsgResult Show(const std::string& t, const std::string& c, MsgButtons b, MsgIcon i,
                        MsgResult d) override {
-            return to ? to->Show(t, c, b, i, d) : StderrDialogs().Show(t, c, b, i, d);
+            return (to ? *to : static_cast<IDialogs&>(before)).Show(t, c, b, i, d);
         }
     } relay;
     try {
@@ -212,9 +222,8 @@ int RunWindowed(const PlayerOptions& options) {
     } catch (const ShownError&) {
         return 1;
     } catch (const std::exception& e) {
-        // Before the window opened the message goes to the console; after,
-        // into the window.
-        relay.Show(StartupErrorText(e, options), "警告", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+        // In the window once it is open; before, in a message box of its own.
+        ReportStartFailure(e, options, relay.to, true);
         return 1;
     }
 

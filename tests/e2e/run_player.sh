@@ -32,7 +32,9 @@ check "trace line" "00000010 : start.zsb(1)" "$trace"
 empty=$(mktemp -d)
 fresh --headless "$empty" > /dev/null 2> "$empty/err"; rc=$?
 check "no project: exit 1" "1" "$rc"
-grep -q "mivo.zpb:ファイルがありません" "$empty/err" || { echo "FAIL no project message"; cat "$empty/err"; fail=1; }
+grep -q "^mivoplayer: the game in $empty cannot start: mivo.zpb: the file is missing (ファイルがありません)" "$empty/err" \
+    || { echo "FAIL no project message"; cat "$empty/err"; fail=1; }
+grep -q "警告" "$empty/err" && { echo "FAIL a fatal error called a warning"; cat "$empty/err"; fail=1; }
 grep -q "mivo.zpb is in none of the folder $empty/; no game.dat" "$empty/err" \
     && echo "ok   no project: the folder searched is named" || { echo "FAIL no project: folder"; cat "$empty/err"; fail=1; }
 # Without an argument the current folder is taken for an installed game.
@@ -165,14 +167,14 @@ printf 'version 116\nname "m"\nscreen 64 48\nfullscreen 64 48\nstart_page "gone.
 printf 'page version=116 result=int\nCalc expr="done = 1"\n' > "$work/msg/scenario/page.src"
 "$tool" game build "$work/msg" "$work/msggame" > /dev/null
 "$player" --headless "$work/msggame" > /dev/null 2> "$work/msg.err"
-grep -q "スタートページがありません (mivo.zpb names gone.zsb" "$work/msg.err" \
+grep -q "no start page: mivo.zpb names gone.zsb as its start page, and no such page is in the game's data (スタートページがありません)" "$work/msg.err" \
     && echo "ok   missing start page named" || { echo "FAIL missing start page"; cat "$work/msg.err"; fail=1; }
 sed -i 's/gone.zsb/page.zsb/' "$work/msg/project.txt"
 "$tool" project build "$work/msg/project.txt" "$work/good.zpb"
 cp "$work/good.zpb" "$work/msggame/mivo.zpb"
 printf '\x75' | dd of="$work/msggame/mivo.zpb" conv=notrunc 2> /dev/null  # version 117
 "$player" --headless "$work/msggame" > /dev/null 2> "$work/msg.err"
-grep -q "このバージョンには対応していません (mivo.zpb: project version 117; this player reads versions up to 116)" \
+grep -q "mivo.zpb: project version 117 is newer than this player reads (versions up to 116); a newer player is needed (このバージョンには対応していません)" \
     "$work/msg.err" && echo "ok   too new a project: file and version" || { echo "FAIL project version"; cat "$work/msg.err"; fail=1; }
 printf 'var int 9lives 0\n' >> "$work/msg/project.txt"
 "$tool" project build "$work/msg/project.txt" "$work/msggame/mivo.zpb"

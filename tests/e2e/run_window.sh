@@ -33,6 +33,12 @@ else
     echo "FAIL the window's picture differs from the computed screen"; fail=1
 fi
 grep -q $'^total\t50$' "$work/vars" && echo "ok   the scenario ran in the window" || { echo "FAIL vars"; cat "$work/vars"; fail=1; }
+# Without a sound card: the player's one line, not the sound library's search.
+if grep -q "^ALSA lib" "$work/err"; then
+    echo "FAIL the sound library's lines on stderr"; cat "$work/err"; fail=1
+else
+    echo "ok   no lines of the sound library on stderr"
+fi
 
 # As a user does it: the window is made larger and smaller again, then the
 # toolbar's "終了" is clicked with no pointer motion after the click (as a
@@ -68,6 +74,35 @@ if command -v xdotool > /dev/null; then
     fi
 else
     echo "FAIL xdotool is not installed (scripts/deps.sh installs it)"; fail=1
+fi
+
+# A game that cannot start says why in a message box of its own (a player
+# started from a desktop has no terminal), and on stderr; Enter closes it.
+if command -v xdotool > /dev/null && command -v xwininfo > /dev/null; then
+    mkdir -p "$work/nogame"
+    "$player" "$work/nogame" > /dev/null 2> "$work/err3" &
+    pid=$!
+    box=
+    for _ in $(seq 100); do
+        box=$(xwininfo -root -tree | awk '/"MivoPlayer"/ {print $1; exit}')
+        [ -n "$box" ] && break
+        kill -0 $pid 2> /dev/null || break
+        sleep 0.1
+    done
+    if [ -n "$box" ]; then
+        echo "ok   a game that cannot start shows why in a message box"
+        xdotool mousemove --window "$box" 10 10 key Return
+    else
+        echo "FAIL a game that cannot start shows no message box"; fail=1
+    fi
+    for _ in $(seq 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+    kill $pid 2> /dev/null && { echo "FAIL the message box did not close with Enter"; fail=1; }
+    wait $pid; rc=$?
+    if [ $rc -eq 1 ] && grep -q "cannot start: mivo.zpb: the file is missing (ファイルがありません)" "$work/err3"; then
+        echo "ok   ... and on stderr, with exit status 1"
+    else
+        echo "FAIL start failure: exit $rc"; cat "$work/err3"; fail=1
+    fi
 fi
 
 # An unpaced game runs its commands back to back in the window too.

@@ -446,3 +446,33 @@ TEST(PageSource, DumpsReadAsWritten) {
     BuildPageFromSource(dump, "dump.src", "r.zsb", again);
     EXPECT_EQ(again.Serialize(), a.Serialize());
 }
+
+// Text the game's code page cannot spell is refused by line and character,
+// never turned into question marks.
+TEST(PageSource, CharactersTheGameCannotSpellAreNamed) {
+    struct Case {
+        const char* src;
+        const char* says;
+    } cases[] = {
+        {"Comment text=\"ok\"\nTextIns text=\"café\" box=\"\\\"m\\\"\"\n",
+         "x.src:2: the character é (U+00E9) has no Shift-JIS (CP932) spelling"},
+        {"Calc expr=\"name = \\\"Zoë\\\"\"\n", "x.src:1: the character ë (U+00EB)"},
+        {"Label name=naïve\n", "x.src:1: the character ï (U+00EF)"},
+        {"Comment text=\"\xF0\x9F\x98\x80\"\n",
+         "x.src:1: the character \xF0\x9F\x98\x80 (U+1F600)"},
+        {"Comment text=\"\xFF\"\n", "x.src:1: the byte 0xFF is not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        TPage p;
+        try {
+            BuildPageFromSource(c.src, "x.src", "x.zsb", p);
+            ADD_FAILURE() << c.src;
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // What it can spell, including the NEC and IBM extensions, goes in.
+    TPage ok;
+    BuildPageFromSource("Comment text=\"①Ⅹ髙﨑\"\n", "x.src", "x.zsb", ok);
+    EXPECT_EQ(ok.At(0).StrAt(0), "\x87\x40\x87\x5D\xFB\xFC\xFA\xB1");
+}

@@ -70,10 +70,11 @@ TEST(ProjectFile, RejectsNewerVersionsAndCorruptCounts) {
         TProjectSetting::Parse(v117, "mivo.zpb");
         FAIL();
     } catch (const Error& e) {
-        // The message, then the file and the version found.
+        // The file, the version found and what to do, with the format's own words.
         EXPECT_STREQ(e.what(),
-                     "このバージョンには対応していません (mivo.zpb: project version 117; this player reads "
-                     "versions up to 116)");
+                     "mivo.zpb: project version 117 is newer than this player reads (versions up "
+                     "to 116); a newer "
+                     "player is needed (このバージョンには対応していません)");
     }
     std::string bytes = Sample(116).Serialize();
     for (size_t cut : {size_t{0}, size_t{3}, size_t{20}, bytes.size() - 1})

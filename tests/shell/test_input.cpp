@@ -129,6 +129,27 @@ TEST(GameInput, ExitQuestionFollowsTheLanguage) {
     unsetenv("LC_ALL");
 }
 
+// The buttons speak the question's language: one language per locale.
+TEST(GameInput, ButtonsFollowTheLanguageToo) {
+    using Labels = std::vector<std::pair<std::string, MsgResult>>;
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(ButtonLabels(MsgButtons::YesNo),
+              (Labels{{"はい", MsgResult::Yes}, {"いいえ", MsgResult::No}}));
+    EXPECT_EQ(ButtonLabels(MsgButtons::OkCancel),
+              (Labels{{"OK", MsgResult::Ok}, {"キャンセル", MsgResult::Cancel}}));
+    setenv("LC_ALL", "en_GB.UTF-8", 1);
+    EXPECT_EQ(ButtonLabels(MsgButtons::YesNo),
+              (Labels{{"Yes", MsgResult::Yes}, {"No", MsgResult::No}}));
+    EXPECT_EQ(ButtonLabels(MsgButtons::OkCancel),
+              (Labels{{"OK", MsgResult::Ok}, {"Cancel", MsgResult::Cancel}}));
+    EXPECT_EQ(ButtonLabels(MsgButtons::Ok), (Labels{{"OK", MsgResult::Ok}}));
+    unsetenv("LC_ALL");
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(ButtonLabels(MsgButtons::YesNo)[0].first, "はい");
+    setenv("LANG", "C.UTF-8", 1);
+    EXPECT_EQ(ButtonLabels(MsgButtons::YesNo)[0].first, "Yes");
+}
+
 namespace {
 // A window that only records the cursors it is asked to show.
 struct CursorWindow : IWindow {

@@ -208,6 +208,16 @@ int RunGame(const Args& args) {
         extra.push_back(args[++i]);
     }
     mivo::GameBuildReport r = mivo::BuildGame(args[1], args[2], extra);
+    for (const std::string& m : r.missing)
+        std::fprintf(stderr, "mivotool game: warning: %s\n", m.c_str());
+    if (!r.missing.empty())
+        std::fprintf(
+            stderr,
+            "mivotool game: %zu files named by the scenario are missing: the game shows nothing or "
+            "stops "
+            "where it needs them; add them to resources/ or give the folder that holds them with "
+            "--resources\n",
+            r.missing.size());
     std::printf("%s/game.dat: %d pages, %d resources (%d pictures made layered images)\n", args[2].c_str(), r.pages,
                 r.resources, r.pictures);
     return kOk;

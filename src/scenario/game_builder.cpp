@@ -12,6 +12,7 @@
 #include "data/pictures.hpp"
 #include "data/vrfiles.hpp"
 #include "graphics/film_file.hpp"
+#include "scenario/named_files.hpp"
 #include "scenario/page.hpp"
 #include "scenario/page_source.hpp"
 #include "scenario/project_source.hpp"
@@ -100,10 +101,11 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     // The pages, built together so that jumps between them resolve.
     fs::path scen = fs::is_directory(src / "scenario") ? src / "scenario" : src;
     PageSourceFolder pages(scen);
+    std::vector<std::unique_ptr<TPage>> built;
     for (const PageSourceFolder::Source& source : pages.Sources()) {
-        TPage page;
-        pages.Build(source, page);
-        archive.AddInMemory(source.page).data->Bytes() = page.Serialize();
+        built.push_back(std::make_unique<TPage>());
+        pages.Build(source, *built.back());
+        archive.AddInMemory(source.page).data->Bytes() = built.back()->Serialize();
         ++report.pages;
     }
 
@@ -142,6 +144,36 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
                 archive.AddInMemory(stored).data->Bytes() = ReadSourceText(file);
             }
             ++report.resources;
+        }
+    }
+
+    // What the scenario names and nothing provides.
+    auto packed = [&](const std::string& name) {
+        std::string n = name;
+        for (size_t i = 0; i < n.size(); i += sjis::CharLen(n, i))
+            if (n[i] == '/') n[i] = '\\';
+        return archive.Find(n) || (IsPictureSource(n) && archive.Find(LayeredName(n))) ||
+               (IsFilmSource(n) && archive.Find(FilmName(n)));
+    };
+    auto missing = [&](const std::string& where, const std::string& name) {
+        report.missing.push_back(where + ": " + SjisToUtf8(name) +
+                                 " is neither in the sources nor in the resources folders");
+    };
+    if (!packed(project.start_page))
+        missing(project_file.string() + ": the start page", project.start_page);
+    if (!project.exit_page.empty() && !packed(project.exit_page))
+        missing(project_file.string() + ": the exit page", project.exit_page);
+    for (size_t k = 0; k < built.size(); ++k) {
+        const PageSourceFolder::Source& source = pages.Sources()[k];
+        std::vector<int> lines;
+        for (const NamedFile& f : FilesNamedBy(*built[k])) {
+            if (packed(f.name)) continue;
+            if (lines.empty())
+                lines = ScanSourceTargets(ReadSourceText(source.file), source.file.string()).lines;
+            const size_t c = static_cast<size_t>(f.command);
+            missing(source.file.string() +
+                        (c < lines.size() ? ":" + std::to_string(lines[c]) : std::string()),
+                    f.name);
         }
     }
 

@@ -14,6 +14,10 @@ struct GameBuildReport {
     int pages = 0;
     int resources = 0;
     int pictures = 0;  // of the resources, those made layered images
+    // Files the scenario names that are neither among the pages nor the
+    // resources (the game would show nothing, or stop, there): one line each,
+    // naming the source file and line.
+    std::vector<std::string> missing;
 };
 
 // A PNG, BMP or JPEG file as a layered image (stored with the game's

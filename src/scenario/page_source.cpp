@@ -456,6 +456,7 @@ SourceTargets ScanSourceTargets(std::string_view text, const std::string& source
         if (L.word == "Label")
             for (const auto& [k, v] : L.pairs)
                 if (k == "name") out.labels.emplace_back(ParseStr(v.text, source), index);
+        out.lines.push_back(L.number);
         ++index;
     }
     return out;

@@ -45,6 +45,7 @@ void BuildPageFromSource(std::string_view text, const std::string& source,
 struct SourceTargets {
     std::vector<std::pair<std::string, int>> labels;
     std::map<std::string, int> anchors;
+    std::vector<int> lines;  // the source line of each command
 };
 SourceTargets ScanSourceTargets(std::string_view text, const std::string& source);
 

@@ -358,3 +358,35 @@ TEST(GameBuild, PicturesBecomeLayeredImages) {
 }
 
 }  // namespace
+
+// A game built from sources whose scenario names files that nothing gives
+// says so, file by file, with the source line: a black, silent game built
+// without a word is no help to its author.
+TEST(GameBuild, FilesTheScenarioNamesThatAreMissingAreTold) {
+    ScratchDir dir;
+    dir.Write("src/project.txt",
+              "version 116\nname \"t\"\nstart_page \"start.zsb\"\nexit_page \"bye.zsb\"\n");
+    dir.Write(
+        "src/scenario/start.src",
+        "# pictures, sounds, pages and a picture in a text\n"
+        "ImgNew NAME=\"\\\"bg\\\"\" SOURCE=\"\\\"bg\\\\\\\\room.vkx\\\"\"\n"
+        "ImgNew NAME=\"\\\"face\\\"\" SOURCE=\"\\\"face.vkx\\\"\"\n"
+        "Sound NAME=\"\\\"m\\\"\" SOURCE=\"\\\"theme.ogg\\\"\" ONPLAYEND=\"\\\"ev.zsb:end\\\"\"\n"
+        "Call page=\"sub.zsb\" cond=TRUE\n"
+        "TextIns text=\"<IMG SRC=star.png>and words.txt, not a file\" box=\"\\\"m\\\"\"\n"
+        "Calc expr=\"s = \\\"Hello. World\\\"\"\n");
+    dir.Write("src/scenario/sub.src", "Exit cond=TRUE\n");
+    dir.Write("src/resources/face.png", mivo::EncodePng(mivo::TDIBSurface(2, 2, 24)));
+    const mivo::GameBuildReport r = mivo::BuildGame(dir / "src", dir / "out");
+    const std::string start = dir / "src/scenario/start.src";
+    const std::vector<std::string> want = {
+        dir / "src/project.txt" +
+            ": the exit page: bye.zsb is neither in the sources nor in the resources folders",
+        start + ":2: bg\\room.vkx is neither in the sources nor in the resources folders",
+        start + ":4: theme.ogg is neither in the sources nor in the resources folders",
+        start + ":4: ev.zsb is neither in the sources nor in the resources folders",
+        start + ":6: star.png is neither in the sources nor in the resources folders",
+    };
+    EXPECT_EQ(r.missing, want);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out/game.dat"));  // built all the same
+}

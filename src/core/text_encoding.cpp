@@ -123,13 +123,12 @@ std::string Utf8ToSjisExact(std::string_view utf8, const std::string& where) {
             char code[16];
             if (n == 1 && static_cast<unsigned char>(ch[0]) >= 0x80) {
                 std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(ch[0]));
-                throw FormatError(where + ": the byte " + code +
-                                  " is not UTF-8; save the file as UTF-8");
+                throw FormatError(where + ": the byte " + code + " is not UTF-8; save the file as UTF-8");
             }
+            const std::string quoted = "\"" + std::string(utf8) + "\"";
             std::snprintf(code, sizeof code, "U+%04X", CodePoint(ch));
-            throw FormatError(where + ": the character " + std::string(ch) + " (" + code +
-                              ") has no Shift-JIS (CP932) spelling, so the game cannot show it; "
-                              "write it another way");
+            throw FormatError(where + ": " + quoted + " has a character that CP932 cannot spell: " + std::string(ch) +
+                              " (" + code + "), which the game cannot show; write it another way");
         }
         i += n;
     }

@@ -455,11 +455,10 @@ TEST(PageSource, CharactersTheGameCannotSpellAreNamed) {
         const char* says;
     } cases[] = {
         {"Comment text=\"ok\"\nTextIns text=\"café\" box=\"\\\"m\\\"\"\n",
-         "x.src:2: the character é (U+00E9) has no Shift-JIS (CP932) spelling"},
-        {"Calc expr=\"name = \\\"Zoë\\\"\"\n", "x.src:1: the character ë (U+00EB)"},
-        {"Label name=naïve\n", "x.src:1: the character ï (U+00EF)"},
-        {"Comment text=\"\xF0\x9F\x98\x80\"\n",
-         "x.src:1: the character \xF0\x9F\x98\x80 (U+1F600)"},
+         "x.src:2: \"café\" has a character that CP932 cannot spell: é (U+00E9)"},
+        {"Calc expr=\"name = \\\"Zoë\\\"\"\n", "x.src:1: \"name = \"Zoë\"\" has a character that CP932 cannot spell: ë (U+00EB)"},
+        {"Label name=naïve\n", "x.src:1: \"naïve\" has a character that CP932 cannot spell: ï (U+00EF)"},
+        {"Comment text=\"\xF0\x9F\x98\x80\"\n", "cannot spell: \xF0\x9F\x98\x80 (U+1F600)"},
         {"Comment text=\"\xFF\"\n", "x.src:1: the byte 0xFF is not UTF-8"},
     };
     for (const Case& c : cases) {

@@ -58,6 +58,7 @@ public:
         waiting_ = false;
         target_ = nullptr;
         TMivoBaseList* world = WorldOf(man);
+        world_ = world;
         const std::string name = EvalStr(man, ExprAt(0));
         if (name.empty() || !world) return;
         target_ = world->FindObject(name);
@@ -86,6 +87,7 @@ public:
 
     void Execute(TCallMan& man, TPage*&, int32_t& pc) override {
         TMivoBaseList* world = WorldOf(man);
+        world_ = world;
         if (world && !target_name_.empty()) {
             // The target of a loaded state, found once the world is there again.
             target_ = world->FindObject(target_name_);
@@ -100,8 +102,12 @@ public:
 
     void SaveState(TStream& s) const override {
         TCommand::SaveState(s);
-        const bool alive = target_ && target_->Owner && target_->Owner->IsRegistered(target_);
-        WriteStr(s, alive ? target_->Name : std::string());
+        // A target still to be found again (a handler ran since the last
+        // save of this state) is kept by the name it was saved under.
+        // The world is asked by address: a target that has gone is never
+        // looked into.
+        const bool alive = target_ && world_ && world_->IsRegistered(target_);
+        WriteStr(s, alive ? target_->Name : target_ ? std::string() : target_name_);
         WriteBool(s, waiting_);
         WriteBool(s, block_events_);
     }
@@ -114,6 +120,7 @@ public:
     }
 private:
     TMivoComponent* target_ = nullptr;
+    TMivoBaseList* world_ = nullptr;  // where target_ lives
     std::string target_name_;
     bool waiting_ = false, block_events_ = false;
 };

@@ -20,8 +20,18 @@ export XDG_DATA_HOME=$saves
 trap 'rm -rf "$saves"' EXIT
 fresh() { rm -rf "$saves/mivoplayer"; "$player" "$@"; }
 want=$'Visits\t1\nanswer\tとてもきれいだった\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nreturns\t0\nscore\t650\nsquares[0]\t49\ntalks\t2\ntotal\t50'
-got=$(fresh --headless --print-vars --input "$here/demo_clicks.txt" "$demo" 2>/dev/null)
+ending=$(mktemp -d)
+got=$(fresh --headless --print-vars --input "$here/demo_clicks.txt" --screenshot "$ending/end.png" "$demo" 2>/dev/null)
 check "demo runs to its end: three left clicks, the dialogue twice (six pages read before), the first answer to the closing question" "$want" "$got"
+# The game ends once the music has faded, so the curtain that falls meanwhile
+# is down: the last picture is black.
+if cmp -s "$ending/end.png" "$here/golden/ending_black.png"; then
+    echo "ok   the curtain is down when the game ends (the music's fade was waited for)"
+else
+    echo "FAIL the game ended before its curtain was down (kept in /tmp/ending_end.png)"
+    cp "$ending/end.png" /tmp/ending_end.png; fail=1
+fi
+rm -rf "$ending"
 
 got=$(fresh --headless --print-vars --frames 1 "$demo" 2>/dev/null | grep '^total')
 check "--frames stops early" $'total\t0' "$got"

@@ -96,6 +96,29 @@ TEST(MediaCommands, StopWithAFadeWaitsUntilTheSoundHasGone) {
     EXPECT_EQ(g.Var("after"), "192");
 }
 
+// Handlers that run while it waits (two a frame here, as a game's timers
+// and animations give them) leave it waiting: the target it keeps across a
+// handler is kept across the next one too.
+TEST(MediaCommands, AFadeStillWaitsWhileHandlersRun) {
+    MediaGame g(
+        "Sound NAME=\"\\\"bgm\\\"\" SOURCE=\"\\\"bgm.wav\\\"\" runon\n"
+        "VarNew name=\"after\" type=int value=0 scope=global runon\n"
+        "VarNew name=\"ticks\" type=int value=0 scope=global runon\n"
+        "Timer NAME=\"\\\"t1\\\"\" DELAY=16 ONNOTIFY=\"\\\"start.zsb:tick\\\"\" runon\n"
+        "Timer NAME=\"\\\"t2\\\"\" DELAY=16 ONNOTIFY=\"\\\"start.zsb:tick\\\"\" runon\n"
+        "MovieStop component=\"\\\"bgm\\\"\" fade=160 afterfade=TRUE\n"
+        "Calc expr=\"after = @TickCount\" runon\n"
+        "Wait time=10000\n"
+        "Label name=\"tick\"\n"
+        "Calc expr=\"ticks = ticks + 1\"\n");
+    g.Frames(6);
+    EXPECT_EQ(g.Var("after"), "0");
+    EXPECT_GE(std::stoi(g.Var("ticks")), 6);
+    g.Frames(12);
+    EXPECT_EQ(g.Rig().media->Ogg()->Count(), 0u);
+    EXPECT_GE(std::stoi(g.Var("after")), 160);
+}
+
 TEST(MediaCommands, MediaPlayStartsASoundAgain) {
     MediaGame g("Sound NAME=\"\\\"click\\\"\" SOURCE=\"\\\"click.wav\\\"\" runon\n"
                 "Wait time=100\n"

@@ -26,8 +26,9 @@ configure: setup $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# TRACE=1: the interpreter's trace lines too.
 play: build
-	@bash scripts/play.sh $(BUILD)
+	@bash scripts/play.sh $(BUILD) $(if $(TRACE),--trace)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

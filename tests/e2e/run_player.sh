@@ -53,6 +53,18 @@ grep -q "no install.dat in $empty: .*mivoplayer FOLDER" "$empty/err2" \
     && echo "ok   no argument: says what it needs" || { echo "FAIL no argument"; cat "$empty/err2"; fail=1; }
 rm -rf "$empty"
 
+# make play without a display: a short account, not the interpreter's
+# trace, and the same every time, for it saves into a fresh folder of its own.
+build=$(cd "$(dirname "$player")/.." && pwd)
+playrun() { (cd "$here/../.." && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$saves/play" bash scripts/play.sh "$build" 2>&1); }
+first=$(playrun); second=$(playrun)
+if [ "$(printf '%s\n' "$first" | wc -l)" -le 5 ] && printf '%s' "$first" | grep -q "The demo ran to its end" \
+    && [ "$first" = "$second" ] && [ ! -e "$saves/play/mivoplayer" ]; then
+    echo "ok   make play headless: a short account, the same each time, the user's saves untouched"
+else
+    echo "FAIL make play headless"; printf '%s\n' "$first" | head -20; ls -R "$saves/play" 2> /dev/null | head; fail=1
+fi
+
 fresh --bogus > /dev/null 2>&1; rc=$?
 check "bad usage: exit 2" "2" "$rc"
 

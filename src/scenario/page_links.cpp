@@ -21,12 +21,12 @@ std::optional<PageReference> PageReferenceOf(int code) {
 
 ReferenceName NameReference(const TPage& target, int32_t index) {
     ReferenceName r;
-    if (index == 0) {
-        r.kind = ReferenceName::Start;
-    } else if (index > 0 && index < target.CommandCount() && target.At(index).Code() == cmLabel &&
-               target.FindLabel(target.At(index).StrAt(0)) == index) {
+    if (index >= 0 && index < target.CommandCount() && target.At(index).Code() == cmLabel &&
+        target.FindLabel(target.At(index).StrAt(0)) == index) {
         r.kind = ReferenceName::Label;
         r.name = target.At(index).StrAt(0);
+    } else if (index == 0) {
+        r.kind = ReferenceName::Start;
     } else if (index > 0 && index <= target.CommandCount()) {
         r.kind = ReferenceName::Anchor;
         r.name = "a" + std::to_string(index);

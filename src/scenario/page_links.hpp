@@ -27,8 +27,8 @@ std::optional<PageReference> PageReferenceOf(int code);
 // What a reference to command `index` of `target` is written as.
 struct ReferenceName {
     enum Kind {
-        Start,   // the page's first command: nothing to write
         Label,   // the label there (the first of its name)
+        Start,   // the page's first command, no label: nothing to write
         Anchor,  // an anchor written into the target page's source
         Index,   // a number (an index outside the page)
     } kind = Index;

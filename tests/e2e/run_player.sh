@@ -152,6 +152,10 @@ got=$("$tool" save ls "$work/saves/save.dat" | cut -f1,2,4)
 check "mivotool save ls" $'slot\ttitle\tversion\n1\tデモ\t141' "$got"
 got=$("$tool" save dump "$work/saves/save.dat" 1 "$demo/game.dat" | grep -E $'^  (girl|save)\t|^  lit\t|^title ')
 check "mivotool save dump" $'title デモ\n  girl\tLT_IMAGES\tin \\001BASE0\n  save\tLT_BUTTON\tin \\001BASE0\n  lit\t1' "$got"
+# The game's folder does as well as its game.dat.
+got=$("$tool" save dump "$work/saves/save.dat" 1 "$demo" 2> "$work/dump.err" | grep -E $'^  lit\t'); rc=$?
+check "mivotool save dump with the game's folder" $'  lit\t1' "$got"
+[ -s "$work/dump.err" ] && { echo "FAIL save dump with the game's folder: errors"; cat "$work/dump.err"; fail=1; }
 "$tool" save rm "$work/saves/save.dat" 1
 got=$("$tool" save ls "$work/saves/save.dat")
 check "mivotool save rm" $'slot\ttitle\tdate\tversion' "$got"

@@ -342,7 +342,8 @@ TEST(PageSource, JumpsIntoOtherPagesSurviveEditing) {
               "GameSave slot=1 page=\"b.zsb\" index=6\n"
               "PCReset page=\"b.zsb\" target=0 allframes=1\n"
               "Jump page=\"b.zsb\" target=99 cond=TRUE\n"
-              "Jump page=\"a.zsb\" target=2 cond=TRUE\n");
+              "Jump page=\"a.zsb\" target=2 cond=TRUE\n"
+              "Reset page=\"a.zsb\" target=0\n");
     const auto built = BuildFolder(dir, "v1");
     const GamePages pages = Loaded(built);
     const std::string a = DumpPageSource(*pages.Find("a.zsb"), &pages);
@@ -350,7 +351,8 @@ TEST(PageSource, JumpsIntoOtherPagesSurviveEditing) {
     for (const char* line :
          {"Jump page=\"b.zsb\" anchor=\"a3\" cond=", "Call page=\"B.ZSB\" label=\"twice\" result=",
           "Jump page=\"b.zsb\" anchor=\"a4\" cond=", "GameSave slot=1 page=\"b.zsb\" anchor=\"a6\"",
-          "PCReset page=\"b.zsb\" allframes=1", "Jump page=\"b.zsb\" target=99 cond=",
+          "PCReset page=\"b.zsb\" label=\"top\" allframes=1", "Reset page=\"a.zsb\" unused=0\n",
+          "Jump page=\"b.zsb\" target=99 cond=",
           "Anchor name=\"a2\"\nJump page=\"b.zsb\" anchor=\"a4\"",
           "Jump page=\"a.zsb\" anchor=\"a2\" cond=TRUE"})
         EXPECT_NE(a.find(line), std::string::npos) << line << "\n" << a;
@@ -387,7 +389,8 @@ TEST(PageSource, JumpsIntoOtherPagesSurviveEditing) {
     EXPECT_EQ(reached(2), "twice");
     EXPECT_EQ(pa.At(2).IntAt(1), pb.FindLabel("twice") + 2);  // the second label, not the first
     EXPECT_EQ(reached(3), "(end)");   // still the end, after the line added before it
-    EXPECT_EQ(pa.At(4).IntAt(1), 0);  // the page's start
+    EXPECT_EQ(pa.At(4).IntAt(1), pb.FindLabel("top"));  // a label, even the first command
+    EXPECT_EQ(pa.At(7).IntAt(1), 0);                    // the page's start
 
     // An anchor that is gone: the source file and line are named.
     std::string lost = edited;

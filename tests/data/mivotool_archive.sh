@@ -4,11 +4,7 @@
 # writing over it (a hard link to the old file keeps the old contents).
 tool=$1
 picture=$2
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
+. "$(dirname "$0")/../checks.sh"
 
 mkdir -p "$work/game/sub"
 printf 'first page' > "$work/game/start.zsb"

@@ -8,12 +8,8 @@ player=$1
 demo=$2
 tool=$3
 here=$(dirname "$0")
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$here/../checks.sh"
 export XDG_DATA_HOME=$work/data
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 # 1. Unpack, 2. dump.
 "$tool" unpack "$demo/game.dat" "$work/game" > /dev/null || bad "unpack"

@@ -3,11 +3,7 @@
 # README promises: a message naming the file, exit status 1 (2 for bad
 # usage), nothing written and nothing changed.
 tool=$1
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
+. "$(dirname "$0")/../checks.sh"
 # refused NAME MESSAGE COMMAND...: exit 1, nothing on stdout, the message on stderr
 refused() {
     name=$1; says=$2; shift 2

@@ -14,7 +14,8 @@ const char* PlayerUsage() {
            "       mivoplayer /config\n\n"
            "Runs the game found in the first folder or file given (its game.dat, an\n"
            "archive appended to a program file, or loose files), or in the current\n"
-           "folder. Further folders and files add their archives.\n\n"
+           "folder. Further folders and files add their archives. /config in the place\n"
+           "of the first folder asks for the settings dialog.\n\n"
            "Options:\n"
            "  --headless        no window and no sound device; the game clock advances\n"
            "                    16 ms per frame and message boxes print to stderr\n"
@@ -28,7 +29,7 @@ const char* PlayerUsage() {
            "  --screenshot-screen FILE  the game's screen at exit as computed, before the\n"
            "                    window shows it\n"
            "  --input FILE      scripted mouse and key events by frame (headless)\n"
-           "  --scale N         window size as N times the game screen\n"
+           "  --scale N         window size as N times the game screen (1 to 8)\n"
            "  --fullscreen      start in full screen (Alt+Enter or F11 switch)\n"
            "  --integer-scale   scale the picture by whole multiples only\n"
            "  --renderer NAME   auto, software or accelerated\n"
@@ -38,7 +39,10 @@ const char* PlayerUsage() {
            "  --soundfont FILE  the SoundFont (.sf2) of the MIDI synthesizer\n"
            "  --trace-file FILE the interpreter's trace lines into FILE (dbglog.txt)\n"
            "  --help            this text\n"
-           "  --version         the version\n";
+           "  --version         the version\n\n"
+           "Exit status: 0 a normal end, 1 the game could not start or an output could\n"
+           "not be written (the message says why), 2 bad usage. docs/command-line.md\n"
+           "describes it all.\n";
 }
 
 namespace {

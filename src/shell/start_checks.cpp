@@ -50,11 +50,11 @@ void CheckWritableFolder(const fs::path& folder, const std::string& option,
     ::unlink(probe.c_str());
 }
 
-void CheckOutputFile(const std::string& path, const std::string& option) {
+void CheckOutputFile(const std::string& path, const std::string& option, const char* kind) {
     if (path.empty()) return;
     if (fs::is_directory(path))
         throw Error(path + ": cannot be written: it is a folder; give " + option +
-                    " a file name ending in .png");
+                    " a file name ending in " + kind);
     CheckWritableFolder(fs::path(path).parent_path(), option, path);
 }
 
@@ -83,8 +83,10 @@ void CheckDataArguments(const PlayerOptions& options) {
 }
 
 void PrepareOutputPaths(const PlayerOptions& options) {
-    CheckOutputFile(options.screenshot, "--screenshot");
-    CheckOutputFile(options.screenshot_screen, "--screenshot-screen");
+    CheckOutputFile(options.screenshot, "--screenshot", ".png");
+    CheckOutputFile(options.screenshot_screen, "--screenshot-screen", ".png");
+    CheckOutputFile(options.audio_out, "--audio-out", ".wav");
+    CheckOutputFile(options.trace_file, "--trace-file", ".txt");
     if (options.screenshot_every > 0) {
         const std::string& dir = options.screenshot_dir;
         if (fs::exists(dir) && !fs::is_directory(dir))

@@ -12,8 +12,9 @@ namespace mivo {
 // raises an Error naming the argument otherwise.
 void CheckDataArguments(const PlayerOptions& options);
 
-// Makes the folders of the screenshot options and checks that files can be
-// written there; raises an Error naming the path otherwise.
+// Makes the folders of the output options (screenshots, --audio-out,
+// --trace-file) and checks that files can be written there; raises an Error
+// naming the path otherwise.
 void PrepareOutputPaths(const PlayerOptions& options);
 
 }  // namespace mivo

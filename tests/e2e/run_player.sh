@@ -88,6 +88,7 @@ badrun "--screenshot into a file's place" "$bad/notes.txt/x.png: cannot be writt
 badrun "--screenshot-screen into a file's place" "$bad/notes.txt/x.png: cannot be written" \
     --screenshot-screen "$bad/notes.txt/x.png" "$demo"
 badrun "--screenshot-every into a file" "$bad/notes.txt: cannot be written" --screenshot-every 2 "$bad/notes.txt" "$demo"
+badrun "--audio-out into a file's place" "$bad/notes.txt/a.wav: cannot be written" --audio-out "$bad/notes.txt/a.wav" "$demo"
 rm -rf "$bad"
 
 work=$(mktemp -d)

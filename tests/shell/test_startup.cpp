@@ -237,6 +237,9 @@ TEST(StartChecks, ScreenshotPathsAreWritableBeforeTheGameStarts) {
         {&PlayerOptions::screenshot, dir / "new", "new: cannot be written: it is a folder"},
         {&PlayerOptions::screenshot_dir, dir / "file", "file: cannot be written: it is a file"},
         {&PlayerOptions::screenshot_dir, dir / "file/frames", "give --screenshot-every a path"},
+        {&PlayerOptions::audio_out, dir / "file/a.wav", "a.wav: cannot be written: the folder"},
+        {&PlayerOptions::trace_file, dir / "new",
+         "new: cannot be written: it is a folder; give --trace-file"},
     };
     for (const Case& c : bad) {
         PlayerOptions p;

@@ -43,6 +43,7 @@ struct SdlWindow::Impl {
     std::unique_ptr<ImGuiSdlRenderer> gui_renderer;
     ScreenLayout layout;
     bool full_screen = false;
+    SDL_Rect windowed{0, 0, 0, 0};  // where the window was before full screen
     bool pointer_on_top = false;
     bool needs_render = true;
     bool has_frame = false;
@@ -446,7 +447,26 @@ void SdlWindow::Present(const uint8_t* pixels, int pitch, int width, int height,
 void SdlWindow::SetFullScreen(bool on) {
     Impl& m = *impl_;
     if (on == m.full_screen) return;
+    // The window is placed and sized by hand as well: without a window
+    // manager the request to fill the screen changes nothing on the screen
+    // while SDL takes the window for the screen's size, and the picture
+    // would be cut. With one, the full-screen state decides.
+    if (on) {
+        SDL_GetWindowPosition(m.window, &m.windowed.x, &m.windowed.y);
+        SDL_GetWindowSize(m.window, &m.windowed.w, &m.windowed.h);
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(m.window), 0), &screen) == 0) {
+            SDL_SetWindowBordered(m.window, SDL_FALSE);
+            SDL_SetWindowPosition(m.window, screen.x, screen.y);
+            SDL_SetWindowSize(m.window, screen.w, screen.h);
+        }
+    }
     if (SDL_SetWindowFullscreen(m.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    if (!on && m.windowed.w > 0) {
+        SDL_SetWindowBordered(m.window, SDL_TRUE);
+        SDL_SetWindowSize(m.window, m.windowed.w, m.windowed.h);
+        SDL_SetWindowPosition(m.window, m.windowed.x, m.windowed.y);
+    }
     m.full_screen = on;
     m.pointer_on_top = false;
     SDL_ShowCursor(SDL_ENABLE);

@@ -56,6 +56,9 @@ if command -v xdotool > /dev/null; then
         sleep 0.5
         xdotool windowsize "$win" 1000 700; sleep 0.5
         xdotool windowsize "$win" 800 622; sleep 0.5
+        # Full screen and back (F11), with no window manager to help.
+        xdotool mousemove --window "$win" 400 300 key F11; sleep 1
+        xdotool key F11; sleep 1
         xdotool mousemove --window "$win" 30 10 click 1; sleep 1
         xdotool key Return
         for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
@@ -67,9 +70,9 @@ if command -v xdotool > /dev/null; then
         fi
         wait $pid
         if cmp -s "$work/resized.png" "$work/resized-screen.png"; then
-            echo "ok   after resizing, the window shows the whole picture"
+            echo "ok   after resizing and full screen, the window shows the whole picture"
         else
-            echo "FAIL after resizing, the window's picture differs from the computed screen"; fail=1
+            echo "FAIL after resizing and full screen, the window's picture differs from the computed screen"; fail=1
         fi
     fi
 else

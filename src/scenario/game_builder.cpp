@@ -153,7 +153,8 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
         for (size_t i = 0; i < n.size(); i += sjis::CharLen(n, i))
             if (n[i] == '/') n[i] = '\\';
         return archive.Find(n) || (IsPictureSource(n) && archive.Find(LayeredName(n))) ||
-               (IsFilmSource(n) && archive.Find(FilmName(n)));
+               (IsFilmSource(n) && archive.Find(FilmName(n))) ||
+               (IsRegionSource(n) && archive.Find(RegionName(n)));
     };
     auto missing = [&](const std::string& where, const std::string& name) {
         report.missing.push_back(where + ": " + SjisToUtf8(name) +

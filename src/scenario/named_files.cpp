@@ -14,9 +14,10 @@ namespace {
 
 // The extensions of the files a game reads by name.
 bool GameFileExtension(const std::string& ext) {
-    static const char* const kKnown[] = {
-        ".vkx", ".png", ".bmp", ".jpg",  ".jpeg", ".gif", ".wav", ".ogg", ".wma", ".mid", ".midi",
-        ".mp3", ".avi", ".mpg", ".mpeg", ".wmv",  ".asf", ".zmt", ".zft", ".zsb", ".cur", ".ani"};
+    static const char* const kKnown[] = {".vkx", ".png", ".bmp",  ".jpg", ".jpeg", ".gif",
+                                         ".wav", ".ogg", ".wma",  ".mid", ".midi", ".mp3",
+                                         ".avi", ".mpg", ".mpeg", ".wmv", ".asf",  ".zmt",
+                                         ".zft", ".zsb", ".cur",  ".ani", ".map"};
     for (const char* k : kKnown)
         if (ext == k) return true;
     return false;

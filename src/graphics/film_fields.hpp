@@ -2,20 +2,25 @@
 // The one description of a film's fields, in file order with their version
 // gates, walked by the reader, the writer and the text form. A visitor has:
 //   Ints(name, {int32_t*...}), Bytes(name, {uint8_t*...}),
-//   Motions(name, {uint8_t*...}), Colours(name, {int32_t*...}),
+//   Words(name, {uint8_t*...}, words), Colours(name, {int32_t*...}),
 //   Floats(name, {double*...}), Str(name, std::string&)
 // Each call is one line of the text form holding the values in file order.
 #include <initializer_list>
+#include <span>
 
 #include "graphics/film_file.hpp"
 
 namespace mivo::film_fields {
 
+// Motion types by name: linear, accelerating, decelerating.
+inline constexpr const char* kMotionWordList[] = {"normal", "inc", "dec"};
+inline constexpr std::span<const char* const> kMotionWords{kMotionWordList};
+
 template <class V>
 void VisitClip(V& v, TFilmClip& c, const char* start, const char* end, const char* motion) {
     v.Ints(start, {&c.StartPos.X, &c.StartPos.Y, &c.StartSize.X, &c.StartSize.Y});
     v.Ints(end, {&c.EndPos.X, &c.EndPos.Y, &c.EndSize.X, &c.EndSize.Y});
-    v.Motions(motion, {&c.XType, &c.YType});
+    v.Words(motion, {&c.XType, &c.YType}, kMotionWords);
 }
 
 template <class V>
@@ -28,7 +33,7 @@ template <class V>
 void VisitPosition(V& v, TFilmTrack& t) {
     v.Ints("position.start", {&t.StartPos.X, &t.StartPos.Y});
     v.Ints("position.end", {&t.EndPos.X, &t.EndPos.Y});
-    v.Motions("position.motion", {&t.XType, &t.YType});
+    v.Words("position.motion", {&t.XType, &t.YType}, kMotionWords);
 }
 
 template <class V>
@@ -44,13 +49,13 @@ void VisitPictureCore(V& v, TFilmTrack& t, int version) {
     VisitPosition(v, t);
     v.Ints("angle", {&t.StartAngle, &t.EndAngle});
     v.Floats("zoomx", {&t.StartZoomX, &t.EndZoomX});
-    v.Motions("zoomx.motion", {&t.ZoomXType});
+    v.Words("zoomx.motion", {&t.ZoomXType}, kMotionWords);
     v.Ints("alpha", {&t.StartAlpha, &t.EndAlpha});
-    v.Motions("angle.motion", {&t.AngleType});
+    v.Words("angle.motion", {&t.AngleType}, kMotionWords);
     if (version > 100) VisitClip(v, t.Clip, "clip.start", "clip.end", "clip.motion");
     if (version >= 105) {
         v.Floats("zoomy", {&t.StartZoomY, &t.EndZoomY});
-        v.Motions("zoomy.motion", {&t.ZoomYType});
+        v.Words("zoomy.motion", {&t.ZoomYType}, kMotionWords);
     }
     if (version >= 109) VisitBlur(v, t.Blur);
 }
@@ -82,7 +87,7 @@ void VisitTrack(V& v, TFilmTrack& t, int version) {
             VisitSize(v, t);
             v.Ints("scroll.start", {&t.StartScrollX, &t.StartScrollY});
             v.Ints("scroll.end", {&t.EndScrollX, &t.EndScrollY});
-            v.Motions("scroll.motion", {&t.ScrollXType, &t.ScrollYType});
+            v.Words("scroll.motion", {&t.ScrollXType, &t.ScrollYType}, kMotionWords);
             v.Ints("distance", {&t.DistanceX, &t.DistanceY});
             if (version > 100) VisitClip(v, t.Clip2, "clip2.start", "clip2.end", "clip2.motion");
             break;
@@ -120,8 +125,8 @@ void VisitTrack(V& v, TFilmTrack& t, int version) {
             v.Str("source", t.Source);
             v.Ints("volume", {&t.StartVolume, &t.EndVolume});
             v.Ints("balance", {&t.StartBalance, &t.EndBalance});
-            v.Motions("volume.motion", {&t.VolumeType});
-            v.Motions("balance.motion", {&t.BalanceType});
+            v.Words("volume.motion", {&t.VolumeType}, kMotionWords);
+            v.Words("balance.motion", {&t.BalanceType}, kMotionWords);
             break;
         case FK_PARTICLE:
             v.Str("source", t.Source);
@@ -135,7 +140,7 @@ void VisitTrack(V& v, TFilmTrack& t, int version) {
             v.Ints("emitter.end", {&t.EndEmitter.X, &t.EndEmitter.Y});
             v.Ints("range.start", {&t.StartRange.X, &t.StartRange.Y});
             v.Ints("range.end", {&t.EndRange.X, &t.EndRange.Y});
-            v.Motions("emitter.motion", {&t.EmitterXType, &t.EmitterYType});
+            v.Words("emitter.motion", {&t.EmitterXType, &t.EmitterYType}, kMotionWords);
             v.Floats("param.start", {&t.StartParam[0], &t.StartParam[1], &t.StartParam[2]});
             v.Floats("param.end", {&t.EndParam[0], &t.EndParam[1], &t.EndParam[2]});
             VisitPosition(v, t);
@@ -149,7 +154,7 @@ void VisitTrack(V& v, TFilmTrack& t, int version) {
             VisitClip(v, t.Clip, "clip.start", "clip.end", "clip.motion");
             v.Floats("zoom.start", {&t.StartZoomX, &t.StartZoomY});
             v.Floats("zoom.end", {&t.EndZoomX, &t.EndZoomY});
-            v.Motions("zoom.motion", {&t.ZoomXType, &t.ZoomYType});
+            v.Words("zoom.motion", {&t.ZoomXType, &t.ZoomYType}, kMotionWords);
             v.Ints("power", {&t.Power});
             break;
         default:

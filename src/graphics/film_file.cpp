@@ -28,7 +28,9 @@ struct Reader {
     void Bytes(const char*, std::initializer_list<uint8_t*> v) {
         for (uint8_t* p : v) *p = in.U8();
     }
-    void Motions(const char* n, std::initializer_list<uint8_t*> v) { Bytes(n, v); }
+    void Words(const char* n, std::initializer_list<uint8_t*> v, std::span<const char* const>) {
+        Bytes(n, v);
+    }
     void Floats(const char*, std::initializer_list<double*> v) {
         for (double* p : v) *p = in.F64();
     }
@@ -50,7 +52,9 @@ struct Writer {
     void Bytes(const char*, std::initializer_list<uint8_t*> v) {
         for (uint8_t* p : v) PutU8(out, *p);
     }
-    void Motions(const char* n, std::initializer_list<uint8_t*> v) { Bytes(n, v); }
+    void Words(const char* n, std::initializer_list<uint8_t*> v, std::span<const char* const>) {
+        Bytes(n, v);
+    }
     void Floats(const char*, std::initializer_list<double*> v) {
         for (double* p : v) {
             uint64_t bits;

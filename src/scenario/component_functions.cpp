@@ -1,7 +1,10 @@
 #include "scenario/component_functions.hpp"
 
-#include "components/world/base_list.hpp"
+#include <algorithm>
+#include <cstdlib>
+
 #include "components/text/histories.hpp"
+#include "components/world/base_list.hpp"
 #include "components/world/property_dispatch.hpp"
 #include "core/sjis.hpp"
 #include "core/text_lines.hpp"
@@ -73,6 +76,40 @@ int32_t IndexOfItem(const TMivoComponent& o, const std::string& text) {
     return -1;
 }
 
+// The item functions: the index argument of a preview menu may also be a
+// button's name (or a number written as text).
+int32_t ItemIndex(const TMivoComponent& o, TFuncCall& c) {
+    const script::TCustomParam& a = c.Arg(1);
+    if (a.GetKind() != script::PT_STR || o.GetCompoType() != LT_PREVMENU) return c.Int(1);
+    const std::string s = a.AsStr();
+    char* end = nullptr;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (!s.empty() && *end == 0 && v >= INT32_MIN && v <= INT32_MAX) return int32_t(v);
+    return o.IndexOfItemName(s);
+}
+
+bool CallItemFunction(TMivoBaseList& world, TFuncCall& c, std::string_view name) {
+    if (name == "GetItem") {
+        if (TMivoControl* o = ControlNamed(world, c.Str(0))) c.SetStr(o->GetItemText(c.Int(1)));
+        return true;
+    }
+    static constexpr std::string_view kItems[] = {"GetEnabled",   "SetEnabled",  "GetVisible",
+                                                  "SetVisible",   "GetSelected", "SetSelected",
+                                                  "GetGroupIndex"};
+    if (std::find(std::begin(kItems), std::end(kItems), name) == std::end(kItems)) return false;
+    TMivoComponent* o = AnyComponent(world, c.Str(0));
+    if (!o) return true;
+    const int32_t i = ItemIndex(*o, c);
+    if (name == "GetEnabled") c.SetBool(o->GetItemEnabled(i));
+    if (name == "SetEnabled") o->SetItemEnabled(i, c.Bool(2));
+    if (name == "GetVisible") c.SetBool(o->GetItemVisible(i));
+    if (name == "SetVisible") o->SetItemVisible(i, c.Bool(2));
+    if (name == "GetSelected") c.SetBool(o->GetItemSelected(i));
+    if (name == "SetSelected") o->SetItemSelected(i, c.Bool(2));
+    if (name == "GetGroupIndex") c.SetInt(o->GetItemGroup(i));
+    return true;
+}
+
 void CreateObject(TMivoBaseList& world, TFuncCall& c) {
     const int kind = c.Int(0);
     const std::string name = c.Str(1);
@@ -117,6 +154,7 @@ bool CallComponentFunction(TMivoBaseList& world, TFuncCall& c) {
         if (TMivoComponent* o = AnyComponent(world, c.Str(0))) c.SetBool(o->GetItemChecked(c.Int(1)));
     } else if (name == "SetCheck") {
         if (TMivoComponent* o = AnyComponent(world, c.Str(0))) o->SetItemChecked(c.Int(1), c.Bool(2));
+    } else if (CallItemFunction(world, c, name)) {
     } else if (name == "CreateObject") {
         CreateObject(world, c);
     } else if (name == "GetHistoryCount" || name == "GetHistoryMaxCount" ||

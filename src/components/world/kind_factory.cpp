@@ -2,6 +2,7 @@
 // functions and when a saved game is loaded. A kind that has no class yet
 // makes nothing.
 #include "components/choices/menu.hpp"
+#include "components/choices/prev_menu.hpp"
 #include "components/effects/fire.hpp"
 #include "components/effects/map_image.hpp"
 #include "components/effects/particle.hpp"
@@ -57,7 +58,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     nullptr,                // LT_SCROLLBAR
     nullptr,                // LT_GAUGE
     Make<TMivoCGLabel>,     // LT_CGLABEL
-    nullptr,                // LT_PREVMENU
+    Make<TMivoPrevMenu>,    // LT_PREVMENU
     Make<TMivoPropMotion>,  // LT_PROPMOTION
     Make<TMivoCabinet>,     // LT_CABINET
 };

@@ -123,6 +123,37 @@ class TMivoObject {
         return false;
     }
     virtual void SetItemChecked(int32_t index, bool value) { (void)index, (void)value; }
+    // The buttons of a preview menu: enabled, shown, selected, their group,
+    // and the index of the first of a name (-1 for none).
+    virtual bool GetItemEnabled(int32_t index) const {
+        (void)index;
+        return false;
+    }
+    virtual void SetItemEnabled(int32_t index, bool value) {
+        (void)index, (void)value;
+    }
+    virtual bool GetItemVisible(int32_t index) const {
+        (void)index;
+        return false;
+    }
+    virtual void SetItemVisible(int32_t index, bool value) {
+        (void)index, (void)value;
+    }
+    virtual bool GetItemSelected(int32_t index) const {
+        (void)index;
+        return false;
+    }
+    virtual void SetItemSelected(int32_t index, bool value) {
+        (void)index, (void)value;
+    }
+    virtual int32_t GetItemGroup(int32_t index) const {
+        (void)index;
+        return 0;
+    }
+    virtual int32_t IndexOfItemName(const std::string& name) const {
+        (void)name;
+        return -1;
+    }
     // The caret of a message box (PR_CARETX, PR_CARETY; read only).
     virtual void GetCaretPos(int32_t& x, int32_t& y) const {
         x = y = 0;

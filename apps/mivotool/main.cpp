@@ -27,9 +27,10 @@ namespace {
 
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
-    for (const auto* group : {&ArchiveCommands(), &ProjectCommands(), &PageCommands(),
-                              &ScriptCommands(), &ImageCommands(), &FontCommands(), &WipeCommands(),
-                              &SoundCommands(), &SaveCommands(), &FilmCommands(), &MapCommands()})
+    for (const auto* group :
+         {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
+          &ImageCommands(), &FontCommands(), &WipeCommands(), &SoundCommands(), &SaveCommands(),
+          &FilmCommands(), &MapCommands(), &PrevMenuCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

@@ -42,5 +42,6 @@ const std::vector<Command>& SoundCommands();
 const std::vector<Command>& SaveCommands();
 const std::vector<Command>& FilmCommands();
 const std::vector<Command>& MapCommands();
+const std::vector<Command>& PrevMenuCommands();
 
 }  // namespace mivotool

@@ -10,6 +10,7 @@
 #include "data/loosefiles.hpp"
 #include "data/map_regions.hpp"
 #include "data/pictures.hpp"
+#include "data/prev_menu_file.hpp"
 #include "data/vrfiles.hpp"
 #include "graphics/film_file.hpp"
 #include "scenario/named_files.hpp"
@@ -24,40 +25,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsPictureSource(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string ext = sjis::LowerCase(name.substr(dot));
-    return ext == ".png" || ext == ".bmp" || ext == ".jpg" || ext == ".jpeg";
-}
+// A resource kept in a readable form goes in as the file a game reads:
+// pictures as layered images, films, map regions and preview menus from
+// their text.
+struct Conversion {
+    std::vector<const char*> from;  // lower-case extensions of the source
+    const char* to;                 // the extension of what is stored
+    std::string (*make)(const std::string& bytes, const std::string& source,
+                        const TProjectSetting& project);
+};
 
-std::string LayeredName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".vkx"; }
-
-// A film's readable source ("title.film") goes in as the film ("title.zmt").
-bool IsFilmSource(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot != std::string::npos && sjis::LowerCase(name.substr(dot)) == ".film";
-}
-
-std::string FilmName(const std::string& name) { return name.substr(0, name.rfind('.')) + ".zmt"; }
-
-// A map image's regions as text ("garden.regions") go in as the file
-// ("garden.map").
-bool IsRegionSource(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot != std::string::npos && sjis::LowerCase(name.substr(dot)) == ".regions";
-}
-
-std::string RegionName(const std::string& name) {
-    return name.substr(0, name.rfind('.')) + ".map";
-}
-
-std::string FilmFromSource(const std::string& text, const std::string& source) {
+std::string FilmFromSource(const std::string& text, const std::string& source,
+                           const TProjectSetting&) {
     std::string bytes = WriteFilm(FilmFromText(text, source));
     // What cannot play (tracks continuing each other in a circle, a film
     // longer than a day) fails the build, naming the source.
     ReadFilm(bytes, source);
     return bytes;
+}
+
+const std::vector<Conversion>& Conversions() {
+    static const std::vector<Conversion> table = {
+        {{".png", ".bmp", ".jpg", ".jpeg"},
+         ".vkx",
+         [](const std::string& b, const std::string& source, const TProjectSetting& p) {
+             return PictureAsLayeredImage(b, source, p.image_key);
+         }},
+        {{".film"}, ".zmt", FilmFromSource},
+        {{".regions"},
+         ".map",
+         [](const std::string& t, const std::string& source, const TProjectSetting&) {
+             return WriteMapRegions(MapRegionsFromText(t, source));
+         }},
+        {{".prevmenu"},
+         ".zpm",
+         [](const std::string& t, const std::string& source, const TProjectSetting&) {
+             return WritePrevMenu(PrevMenuFromText(t, source));
+         }},
+    };
+    return table;
+}
+
+// The conversion of a resource's name, or null when it goes in as it is.
+const Conversion* ConversionOf(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    const std::string ext = sjis::LowerCase(name.substr(dot));
+    for (const Conversion& c : Conversions())
+        for (const char* f : c.from)
+            if (ext == f) return &c;
+    return nullptr;
+}
+
+std::string StoredName(const std::string& name) {
+    const Conversion* c = ConversionOf(name);
+    return c ? name.substr(0, name.rfind('.')) + c->to : name;
 }
 
 std::string ReplaceBackslashes(std::string s) {
@@ -119,25 +141,14 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
     for (const fs::path& dir : resource_dirs) {
         for (const std::string& name : ListFilesUnder(dir.string(), "")) {
             // Pictures in ordinary formats go in as the layered images games show.
-            const std::string stored = IsPictureSource(name)  ? LayeredName(name)
-                                       : IsFilmSource(name)   ? FilmName(name)
-                                       : IsRegionSource(name) ? RegionName(name)
-                                                              : name;
+            const std::string stored = StoredName(name);
             if (archive.Find(stored))
                 throw Error(SjisToUtf8(stored) + ": a resource has the name of a page, the project or another resource");
             const fs::path file = dir / SjisToUtf8(ReplaceBackslashes(name));
-            if (stored != name) {
-                std::string bytes = ReadSourceText(file);
-                if (IsFilmSource(name)) {
-                    archive.AddInMemory(stored).data->Bytes() = FilmFromSource(bytes, file.string());
-                } else if (IsRegionSource(name)) {
-                    archive.AddInMemory(stored).data->Bytes() =
-                        WriteMapRegions(MapRegionsFromText(bytes, file.string()));
-                } else {
-                    archive.AddInMemory(stored).data->Bytes() =
-                        PictureAsLayeredImage(bytes, file.string(), project.image_key);
-                    ++report.pictures;
-                }
+            if (const Conversion* c = ConversionOf(name)) {
+                archive.AddInMemory(stored).data->Bytes() =
+                    c->make(ReadSourceText(file), file.string(), project);
+                if (std::string_view(c->to) == ".vkx") ++report.pictures;
             } else if (dir == src / "resources") {
                 archive.AddEntry(name);
             } else {
@@ -152,9 +163,7 @@ GameBuildReport BuildGame(const std::string& source_dir, const std::string& out_
         std::string n = name;
         for (size_t i = 0; i < n.size(); i += sjis::CharLen(n, i))
             if (n[i] == '/') n[i] = '\\';
-        return archive.Find(n) || (IsPictureSource(n) && archive.Find(LayeredName(n))) ||
-               (IsFilmSource(n) && archive.Find(FilmName(n))) ||
-               (IsRegionSource(n) && archive.Find(RegionName(n)));
+        return archive.Find(n) || (ConversionOf(n) && archive.Find(StoredName(n)));
     };
     auto missing = [&](const std::string& where, const std::string& name) {
         report.missing.push_back(where + ": " + SjisToUtf8(name) +

@@ -17,7 +17,7 @@ bool GameFileExtension(const std::string& ext) {
     static const char* const kKnown[] = {".vkx", ".png", ".bmp",  ".jpg", ".jpeg", ".gif",
                                          ".wav", ".ogg", ".wma",  ".mid", ".midi", ".mp3",
                                          ".avi", ".mpg", ".mpeg", ".wmv", ".asf",  ".zmt",
-                                         ".zft", ".zsb", ".cur",  ".ani", ".map"};
+                                         ".zft", ".zsb", ".cur",  ".ani", ".map",  ".zpm"};
     for (const char* k : kKnown)
         if (ext == k) return true;
     return false;

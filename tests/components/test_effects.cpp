@@ -438,9 +438,12 @@ TEST_F(MapTest, ARightClickCancels) {
     map->RClickScrap = true;
     MoveTo(70, 50);
     Frame();
-    Click(false);
+    TMivoBase& b = *world->CurrentBase();
+    b.RightHeld = b.RightPressPending = true;
+    Frame();
     EXPECT_EQ(host.sel_index, -1);
     EXPECT_TRUE(map->Closing);
+    b.RightHeld = false;
     Frame();
     EXPECT_FALSE(world->IsRegistered(map));
 }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "../data/archive_fixture.hpp"
 #include "../data/test_helpers.hpp"
@@ -97,6 +101,124 @@ TEST(InstanceLock, NeverRefusesForWantOfAPlaceToLock) {
     InstanceLock next(a.path.string() + "/x/..", locks / "l");
     EXPECT_FALSE(next.Busy());
     EXPECT_TRUE(next.HeldFile());
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets an environment variable for the length of a scope.
+struct EnvVar {
+    std::string name, old;
+    bool had;
+    EnvVar(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+        if (had) old = std::getenv(n);
+        if (value)
+            ::setenv(n, value, 1);
+        else
+            ::unsetenv(n);
+    }
+    ~EnvVar() {
+        if (had)
+            ::setenv(name.c_str(), old.c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+}  // namespace
+
+TEST(InstanceLock, APlantedLinkIsNeverFollowed) {
+    ScratchDir game, locks, victim;
+    const std::string folder = locks / "locks";
+    std::string name;
+    {
+        InstanceLock first(game.path.string(), folder);
+        ASSERT_TRUE(first.HeldFile());
+        name = first.LockPath();
+        // Only the user may write the lock file; the player never widens it.
+        EXPECT_EQ(ModeOf(name) & 077, 0u);
+        EXPECT_EQ(ModeOf(folder), 0700u);
+    }
+    // Whoever could write the lock folder plants a link to a private file
+    // under the name the next player will use.
+    const std::string secret = victim.Write("secret", "private words");
+    ::chmod(secret.c_str(), 0600);
+    std::filesystem::create_symlink(secret, name);
+    InstanceLock next(game.path.string(), folder);
+    EXPECT_FALSE(next.Busy());
+    EXPECT_FALSE(next.HeldFile());
+    EXPECT_TRUE(next.HeldFolder());  // the folder's own lock still keeps one player
+    EXPECT_EQ(ModeOf(secret), 0600u);
+    EXPECT_EQ(ReadFile(secret), "private words");
+    EXPECT_TRUE(std::filesystem::is_symlink(name));
+    EXPECT_TRUE(InstanceLock(game.path.string(), folder).Busy());
+}
+
+TEST(InstanceLock, OnlyAPrivateFolderOfTheUserHoldsLockFiles) {
+    ScratchDir game, locks, elsewhere;
+    // The lock folder is a link, or a folder others may write: no file is
+    // made there; the folder's lock alone keeps one player.
+    std::filesystem::create_directory_symlink(elsewhere.path, locks.path / "link");
+    std::filesystem::create_directory(locks.path / "open");
+    ::chmod((locks / "open").c_str(), 0777);
+    for (const std::string& folder : {locks / "link", locks / "open"}) {
+        InstanceLock lock(game.path.string(), folder);
+        EXPECT_FALSE(lock.Busy()) << folder;
+        EXPECT_FALSE(lock.HeldFile()) << folder;
+        EXPECT_TRUE(lock.HeldFolder()) << folder;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    }
+    // A folder of another user (only root can make one here).
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(locks.path / "theirs");
+        ::chmod((locks / "theirs").c_str(), 0700);
+        ASSERT_EQ(::chown((locks / "theirs").c_str(), 65534, 65534), 0);
+        InstanceLock lock(game.path.string(), locks / "theirs");
+        EXPECT_FALSE(lock.HeldFile());
+        EXPECT_TRUE(std::filesystem::is_empty(locks / "theirs"));
+    }
+}
+
+TEST(InstanceLock, LockFilesGoWhenThePlayerEnds) {
+    ScratchDir a, b, locks;
+    const std::string folder = locks / "locks";
+    {
+        InstanceLock first(a.path.string(), folder);
+        InstanceLock second(b.path.string(), folder);
+        EXPECT_TRUE(std::filesystem::exists(first.LockPath()));
+        EXPECT_NE(first.LockPath(), second.LockPath());
+        // A refused player leaves the lock of the one that runs in place.
+        InstanceLock refused(a.path.string(), folder);
+        EXPECT_TRUE(refused.Busy());
+        EXPECT_TRUE(std::filesystem::exists(first.LockPath()));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(InstanceLock, TheDefaultFolderIsTheUsersOwn) {
+    ScratchDir run, cache, open;
+    {
+        ::chmod(run.path.c_str(), 0700);
+        EnvVar r("XDG_RUNTIME_DIR", run.path.c_str());
+        EXPECT_EQ(InstanceLock::DefaultFolder(), run / "mivoplayer");
+    }
+    // A runtime folder others may write, or none: a private folder in the
+    // user's cache.
+    ::chmod(open.path.c_str(), 0777);
+    for (const char* runtime : {open.path.c_str(), static_cast<const char*>(nullptr)}) {
+        EnvVar r("XDG_RUNTIME_DIR", runtime);
+        EnvVar c("XDG_CACHE_HOME", cache.path.c_str());
+        const std::string folder = InstanceLock::DefaultFolder();
+        EXPECT_EQ(folder, cache / "mivoplayer/locks");
+        ScratchDir game;
+        InstanceLock lock(game.path.string());
+        EXPECT_TRUE(lock.HeldFile());
+        EXPECT_EQ(ModeOf(folder), 0700u);
+    }
 }
 
 TEST(ArchiveDiscovery, FoldersFilesAndTrailers) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -129,6 +130,26 @@ std::optional<std::string> FindFileUnder(const std::string& root, std::string_vi
         if (!next) return std::nullopt;
         path = *next;
     }
+    return path;
+}
+
+bool LiesInside(const std::string& root, const std::string& path) {
+    char* real_root = ::realpath(root.c_str(), nullptr);
+    char* real_path = ::realpath(path.c_str(), nullptr);
+    bool inside = false;
+    if (real_root && real_path) {
+        std::string r = real_root, p = real_path;
+        if (r.back() != '/') r += '/';
+        inside = p.compare(0, r.size(), r) == 0;
+    }
+    std::free(real_root);
+    std::free(real_path);
+    return inside;
+}
+
+std::optional<std::string> FindFileInside(const std::string& root, std::string_view name) {
+    auto path = FindFileUnder(root, name);
+    if (path && !LiesInside(root, *path)) return std::nullopt;
     return path;
 }
 

@@ -23,6 +23,13 @@ std::optional<std::vector<std::string>> SplitGameName(std::string_view name);
 // without regard to case, by CP932 or UTF-8 file name; nothing when absent.
 std::optional<std::string> FindFileUnder(const std::string& root, std::string_view name);
 
+// The same, for a game reading its own files: nothing also when the path
+// found leads through a link to a place outside root.
+std::optional<std::string> FindFileInside(const std::string& root, std::string_view name);
+
+// Whether `path`, every link in it followed, lies inside the folder `root`.
+bool LiesInside(const std::string& root, const std::string& path);
+
 // Every regular file below root/folder, as game names relative to root
 // (CP932, '\' separated), in a stable order. Symbolic links are followed,
 // but no folder is entered twice (a link back to a folder already walked is

@@ -717,13 +717,15 @@ void TVrFileManager::RemoveArchive(int index) {
     archives_.erase(archives_.begin() + index);
 }
 
+// A game reads only what lies in its folders: a link that leads elsewhere
+// reads as no file.
 std::optional<std::string> TVrFileManager::LoosePath(std::string_view name) {
-    return FindFileUnder(loose_dir_, name);
+    return FindFileInside(loose_dir_, name);
 }
 
 std::optional<std::string> TVrFileManager::CdPath(std::string_view name) {
     for (const std::string& root : CdRoots())
-        if (auto p = FindFileUnder(root, name)) return p;
+        if (auto p = FindFileInside(root, name)) return p;
     return std::nullopt;
 }
 
@@ -869,9 +871,11 @@ void TVrFileManager::FileList(std::string_view folder, std::vector<std::string>&
         for (int i = 0; i < a->Count(); ++i)
             if (sjis::SameText(GameFolderOf((*a)[i].Name()), want)) add((*a)[i].Name());
     if (!loose_dir_.empty())
-        for (const auto& n : ListFilesUnder(loose_dir_, want)) add(n);
+        for (const auto& n : ListFilesUnder(loose_dir_, want))
+            if (LoosePath(n)) add(n);
     for (const auto& root : CdRoots())
-        for (const auto& n : ListFilesUnder(root, want)) add(n);
+        for (const auto& n : ListFilesUnder(root, want))
+            if (FindFileInside(root, n)) add(n);
 }
 
 }  // namespace mivo

@@ -1,15 +1,13 @@
 // The functions that read and copy the game's files: "FileExists",
 // "LoadTextFile", "CopyFile" ("mem:" and "save:" files) and "ExtractFile"
 // (files of the game data written into a folder on disk).
-#include <cstdlib>
-#include <filesystem>
-
 #include "core/sjis.hpp"
+#include "core/text_encoding.hpp"
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
 #include "data/streams.hpp"
-#include "core/text_encoding.hpp"
 #include "scenario/game_state_functions.hpp"
+#include "scenario/game_writes.hpp"
 #include "scenario/project.hpp"
 #include "script/jstrings.hpp"
 
@@ -71,49 +69,15 @@ std::string NameOnly(const std::string& name) {
     return folder.empty() ? name : name.substr(folder.size() + 1);
 }
 
-std::string HomeFolder(const char* xdg, const char* fallback) {
-    if (const char* v = std::getenv(xdg); v && *v) return v;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/" + fallback;
-}
-
-// The folder argument on disk; "" when it names no folder allowed.
-std::string DestinationFolder(TProject& p, std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    std::string base;
-    if (folder[0] == '{') {
-        size_t close = folder.find('}');
-        if (close == std::string::npos) return {};
-        std::string which = folder.substr(1, close - 1);
-        if (sjis::SameText(which, "Desktop"))
-            base = HomeFolder("XDG_DESKTOP_DIR", "Desktop");
-        else if (sjis::SameText(which, "MyDocuments"))
-            base = HomeFolder("XDG_DOCUMENTS_DIR", "Documents");
-        else
-            return {};
-        folder.erase(0, close + 1);
-        if (!folder.empty() && folder[0] == '\\') folder.erase(0, 1);
-    } else {
-        // Only folders inside the game's own folder.
-        if (folder[0] == '\\') folder.erase(0, 1);
-        if (folder.find("..") != std::string::npos || folder.find(':') != std::string::npos)
-            folder.clear();
-        base = p.ProgramFolder();
-    }
-    std::string rel = SjisToUtf8(folder);
-    for (char& ch : rel)
-        if (ch == '\\') ch = '/';
-    std::filesystem::path dir = std::filesystem::path(base) / rel;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return std::filesystem::is_directory(dir, ec) ? dir.string() : std::string();
-}
-
 void ExtractFile(TProject& p, TFuncCall& c) {
     // Without a folder the user would pick one; there is no folder dialog.
     if (!c.Has(2)) return c.SetBool(false);
-    const std::string dest = DestinationFolder(p, c.Str(2));
-    if (dest.empty()) return c.SetBool(false);
+    std::string why;
+    const auto dest = OpenGameWriteFolder(p.WriteRoots(), c.Str(2), why);
+    if (!dest) {
+        p.Trace("  (ExtractFile: " + why + "; nothing written)");
+        return c.SetBool(false);
+    }
     const bool confirm = c.Has(1) ? c.Bool(1) : true;
     const script::TCustomParam& names = c.Arg(0);
     bool wrote = false;
@@ -134,12 +98,24 @@ void ExtractFile(TProject& p, TFuncCall& c) {
         for (const std::string& f : files) {
             std::string bytes;
             if (!p.ReadGameFile(f, bytes)) continue;
-            std::filesystem::path target = std::filesystem::path(dest) / SjisToUtf8(NameOnly(f));
-            if (confirm && std::filesystem::exists(target) &&
-                !p.Confirm(SjisToUtf8(Utf8ToSjis(target.string())) +
-                           "\r\n\r\n既に同名のファイルが存在します。上書きしますか？"))
+            const std::string name = DiskNameOf(f);
+            if (name.empty()) {
+                p.Trace("  (ExtractFile: \"" + SjisToUtf8(f) +
+                        "\" is no file name to write; passed over)");
                 continue;
-            TMemoryStream(std::move(bytes)).SaveToFile(target.string());
+            }
+            const std::string target = dest->Path() + "/" + name;
+            if (confirm && dest->Has(name) &&
+                !p.Confirm(target + "\r\n\r\n既に同名のファイルが存在します。上書きしますか？"))
+                continue;
+            // A link or a folder in the file's place is refused; the other
+            // files still go. A write that fails (a full disk) ends the
+            // evaluation.
+            std::string refused;
+            if (!dest->Write(name, bytes, refused)) {
+                p.Trace("  (ExtractFile: " + refused + "; passed over)");
+                continue;
+            }
             wrote = true;
         }
     }

@@ -14,6 +14,7 @@
 #include "data/vrfiles.hpp"
 #include "scenario/call_man.hpp"
 #include "scenario/engine_host.hpp"
+#include "scenario/game_writes.hpp"
 #include "scenario/page_texts.hpp"
 #include "scenario/project_file.hpp"
 #include "script/script_host.hpp"
@@ -63,6 +64,9 @@ struct ProjectContext {
     IHistorySaveParts* histories = nullptr;
     // Problems with save.dat (each said once); stderr when null.
     std::function<void(const std::string&)> save_report = nullptr;
+    // The game's own folder, where the files it writes go ("ExtractFile");
+    // program_dir when empty.
+    std::string game_dir = {};
 };
 
 class TProject : public TEngineHost, public script::TScriptHost {
@@ -100,6 +104,10 @@ public:
     void StoreMemoryFile(const std::string& name, const std::string& bytes);
     TVrFileManager& Files() { return ctx_.files; }
     const std::string& ProgramFolder() const { return ctx_.program_dir; }
+    // Where the files the game writes on disk may go: its own folder, or its
+    // save folder where that cannot be written; the user's desktop and
+    // documents.
+    GameWriteRoots WriteRoots() const;
     // A Yes/No question ("警告" style box); true for Yes.
     bool Confirm(const std::string& text_utf8);
     // The image-cache mode the status record held, for the image cache that

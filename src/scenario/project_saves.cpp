@@ -1,13 +1,14 @@
 // Saving and loading games, the status record and the titles of the saved
 // games: the project's side of save.dat.
 #include <cstdio>
+#include <filesystem>
 
-#include "components/world/base_list.hpp"
 #include "components/pictures/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
 #include "core/error.hpp"
 #include "core/sjis.hpp"
-#include "data/save_file.hpp"
 #include "core/text_encoding.hpp"
+#include "data/save_file.hpp"
 #include "scenario/game_saves.hpp"
 #include "scenario/history_save_parts.hpp"
 #include "scenario/project.hpp"
@@ -226,6 +227,17 @@ void TProject::StoreMemoryFile(const std::string& name, const std::string& bytes
 bool TProject::Confirm(const std::string& text) {
     return ctx_.dialogs.Show(text, SjisToUtf8(setting_.name), MsgButtons::YesNo, MsgIcon::Question,
                              MsgResult::Yes) == MsgResult::Yes;
+}
+
+GameWriteRoots TProject::WriteRoots() const {
+    GameWriteRoots roots{ctx_.game_dir.empty() ? ctx_.program_dir : ctx_.game_dir, DesktopFolder(),
+                         DocumentsFolder()};
+    if (!FolderWritable(roots.game)) {
+        // A game on a disc or in a folder of the system: its save folder.
+        roots.game.clear();
+        if (save_) roots.game = std::filesystem::path(save_->Path()).parent_path().string();
+    }
+    return roots;
 }
 
 bool TProject::ReadGameFile(std::string_view name, std::string& bytes) {

@@ -78,6 +78,7 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
                        requests,
                        fonts_.get()};
     ctx.histories = &history_parts_;
+    ctx.game_dir = std::filesystem::absolute(game_folder).lexically_normal().string();
     ctx.save_path = [this, game_folder](const std::string& name) {
         return PrepareSavePath(options_.savedir, game_folder, SjisToUtf8(name), [](const std::string& m) {
             std::fprintf(stderr, "mivoplayer: %s\n", m.c_str());

@@ -215,6 +215,18 @@ got=$("$player" --headless --trace --print-vars "$work/msggame" 2> "$work/msg.er
 check "a page newer than the player runs empty" $'done\t0' "$got"
 check "a page newer than the player: one trace line" "1" "$(grep -c 'page.zsb: page version 200 is newer than 116' "$work/msg.err")"
 
+# A folder a game writes to is inside the game's folder, whatever folder the
+# player was started from.
+"$tool" game build "$here/writing" "$work/writer" > /dev/null
+mkdir -p "$work/elsewhere"
+got=$(cd "$work/elsewhere" && fresh --headless --print-vars "$work/writer" 2>/dev/null)
+check "ExtractFile into a relative folder: written" $'wrote\tTRUE' "$got"
+if [ -f "$work/writer/sub/notes.txt" ] && [ ! -e "$work/elsewhere/sub" ]; then
+    echo "ok   ExtractFile into a relative folder: in the game's folder, not the current one"
+else
+    echo "FAIL ExtractFile into a relative folder landed elsewhere"; ls -R "$work/elsewhere" "$work/writer"; fail=1
+fi
+
 . "$here/pacing.sh"
 paced=$(rounds "$(fresh --headless --print-vars "$work/paced" 2>/dev/null)")
 unpaced=$(rounds "$(fresh --headless --print-vars "$work/unpaced" 2>/dev/null)")

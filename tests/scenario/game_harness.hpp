@@ -185,6 +185,8 @@ class GameHarness {
     const std::vector<std::string>& SaveReports() const { return save_reports_; }
     mivo::script::TSysFuncMan& Funcs() { return funcs_; }
     mivo::TVrFileManager& Files() { return files_; }
+    // The game's folder (its game.dat; where the files it writes go).
+    std::string GameFolder() const { return dir_ / "out"; }
     // The frame step's last part: saves and loads.
     bool Service() { return project_->ServiceRequests(); }
 

@@ -147,4 +147,13 @@ InstanceLock::~InstanceLock() {
     Release();
 }
 
+FolderLock::FolderLock(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) busy_ = TakeLock(fd, fd_);
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 }  // namespace mivo

@@ -52,4 +52,21 @@ class InstanceLock {
     std::string real_;
 };
 
+// An exclusive lock on a folder, held while the object lives (one player per
+// save folder). Busy when another process holds it; a folder that cannot be
+// opened or locked is passed over (not busy, nothing held).
+class FolderLock {
+  public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Busy() const { return busy_; }
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
 }  // namespace mivo

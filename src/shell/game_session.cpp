@@ -80,9 +80,19 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     ctx.histories = &history_parts_;
     ctx.game_dir = std::filesystem::absolute(game_folder).lexically_normal().string();
     ctx.save_path = [this, game_folder](const std::string& name) {
-        return PrepareSavePath(options_.savedir, game_folder, SjisToUtf8(name), [](const std::string& m) {
-            std::fprintf(stderr, "mivoplayer: %s\n", m.c_str());
-        });
+        std::string path = PrepareSavePath(
+            options_.savedir, game_folder, SjisToUtf8(name),
+            [](const std::string& m) { std::fprintf(stderr, "mivoplayer: %s\n", m.c_str()); });
+        // Two players writing one save.dat would each write their own copy
+        // over the other's saves.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        save_lock_ = std::make_unique<FolderLock>(folder);
+        if (save_lock_->Busy())
+            throw Error(
+                folder +
+                ": another player is running with these saves; close it, or start this game with "
+                "--savedir naming another folder");
+        return path;
     };
     project_ = std::make_unique<TProject>(ctx);
     const TProjectSetting& s = project_->Setting();

@@ -6,21 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "components/world/base_list.hpp"
+#include "components/pictures/vusk_collection.hpp"
 #include "components/text/histories.hpp"
 #include "components/text/read_list.hpp"
-#include "components/pictures/vusk_collection.hpp"
+#include "components/world/base_list.hpp"
 #include "core/dialogs.hpp"
 #include "core/game_clock.hpp"
 #include "core/window.hpp"
 #include "data/vrfiles.hpp"
 #include "graphics/screen_manager.hpp"
 #include "graphics/wipes.hpp"
+#include "platform/instance_lock.hpp"
+#include "scenario/history_save_parts.hpp"
 #include "scenario/project.hpp"
 #include "script/param_collection.hpp"
 #include "script/sysfuncs.hpp"
 #include "shell/command_line.hpp"
-#include "scenario/history_save_parts.hpp"
 #include "shell/game_media.hpp"
 #include "shell/game_settings.hpp"
 #include "text/font_registration.hpp"
@@ -107,6 +108,8 @@ class GameSession : private TWorldHost {
 
     const PlayerOptions& options_;
     IDialogs& dialogs_;
+    // The save folder, locked until the project has written its last.
+    std::unique_ptr<FolderLock> save_lock_;
     GameSettings settings_;
     // The fonts outlive the archives that registered pixel fonts in them.
     TFontTempFiles font_files_;

@@ -219,13 +219,36 @@ check "a page newer than the player: one trace line" "1" "$(grep -c 'page.zsb: p
 # player was started from.
 "$tool" game build "$here/writing" "$work/writer" > /dev/null
 mkdir -p "$work/elsewhere"
-got=$(cd "$work/elsewhere" && fresh --headless --print-vars "$work/writer" 2>/dev/null)
+printf 'one\r\n' > "$work/writer/who.txt"
+got=$(cd "$work/elsewhere" && fresh --headless --print-vars "$work/writer" 2>/dev/null | grep '^wrote')
 check "ExtractFile into a relative folder: written" $'wrote\tTRUE' "$got"
 if [ -f "$work/writer/sub/notes.txt" ] && [ ! -e "$work/elsewhere/sub" ]; then
     echo "ok   ExtractFile into a relative folder: in the game's folder, not the current one"
 else
     echo "FAIL ExtractFile into a relative folder landed elsewhere"; ls -R "$work/elsewhere" "$work/writer"; fail=1
 fi
+
+# Two games of one project name in two folders, saving in turn: each finds
+# its own save, never the other's.
+cp -r "$work/writer" "$work/writer2"
+printf 'two\r\n' > "$work/writer2/who.txt"
+"$player" --headless --print-vars "$work/writer2" > /dev/null 2> "$work/two.err"
+got=$("$player" --headless --print-vars "$work/writer" 2>/dev/null | grep '^before')
+check "one project name, two folders: the first keeps its save" $'before\tone' "$got"
+got=$("$player" --headless --print-vars "$work/writer2" 2>/dev/null | grep '^before')
+check "one project name, two folders: the second keeps its own" $'before\ttwo' "$got"
+grep -q "which has the same project name; the saves of $work/writer2 are kept in" "$work/two.err" \
+    && echo "ok   one project name, two folders: the second folder is told" || { echo "FAIL two folders: no word"; cat "$work/two.err"; fail=1; }
+# A save folder in use by another player is not written by a second one.
+"$tool" game build "$here/saving" "$work/saver" > /dev/null
+"$player" --headless --savedir "$work/shared" "$work/saver" > /dev/null 2>&1 &
+saver=$!
+for _ in $(seq 1 100); do [ -e "$work/shared/save.dat" ] && break; sleep 0.1; done
+"$player" --headless --savedir "$work/shared" "$work/writer" > /dev/null 2> "$work/shared.err"; rc=$?
+kill $saver; wait $saver 2> /dev/null
+check "a save folder in use: exit 1" "1" "$rc"
+grep -q "$work/shared: another player is running with these saves" "$work/shared.err" \
+    && echo "ok   a save folder in use: said" || { echo "FAIL a save folder in use"; cat "$work/shared.err"; fail=1; }
 
 . "$here/pacing.sh"
 paced=$(rounds "$(fresh --headless --print-vars "$work/paced" 2>/dev/null)")

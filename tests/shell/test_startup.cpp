@@ -221,6 +221,73 @@ TEST(InstanceLock, TheDefaultFolderIsTheUsersOwn) {
     }
 }
 
+TEST(SaveLocation, GamesOfOneProjectNameInTwoFoldersKeepTheirOwnSaves) {
+    ScratchDir data, a, b;
+    EnvVar xdg("XDG_DATA_HOME", data.path.c_str());
+    std::vector<std::string> said;
+    auto say = [&](const std::string& m) { said.push_back(m); };
+    // A folder kept before folders named their game serves the first game
+    // that comes, which it then names.
+    data.Write("mivoplayer/demo/save.dat", "saves of a");
+    const std::string first = mivo::GameSaveFolder("demo", a.path.string(), say);
+    EXPECT_EQ(first, data / "mivoplayer/demo");
+    EXPECT_TRUE(said.empty());
+    // The game of another folder gets its own, and is told where.
+    b.Write("save.dat", "windows saves of b");
+    const std::string second = mivo::PrepareSavePath("", b.path.string(), "demo", say);
+    EXPECT_NE(std::filesystem::path(second).parent_path(), first);
+    EXPECT_EQ(std::filesystem::path(second).parent_path().filename().string().rfind("demo~", 0),
+              0u);
+    EXPECT_EQ(ReadFile(second), "windows saves of b");  // its Windows saves came along
+    EXPECT_EQ(ReadFile(data / "mivoplayer/demo/save.dat"), "saves of a");
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said[0].find("belong to the game in " + a.path.string()), std::string::npos)
+        << said[0];
+    // In turn, again and again, each finds its own; the same game under
+    // another spelling too.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(mivo::PrepareSavePath("", a.path.string() + "/.", "demo", say),
+                  data / "mivoplayer/demo/save.dat");
+        EXPECT_EQ(mivo::PrepareSavePath("", b.path.string(), "demo", say), second);
+    }
+}
+
+TEST(SaveLocation, AFolderThatCannotBeMadeSaysWhy) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path / "closed");
+    ::chmod((dir / "closed").c_str(), 0555);
+    ::chmod(dir.path.c_str(), 0755);
+    std::string said;
+    const int answer = AsOtherUser([&] {
+        try {
+            mivo::PrepareSavePath(dir / "closed/saves", "", "x",
+                                  [&](const std::string& m) { said = m; });
+        } catch (const mivo::Error& e) {
+            return std::string(e.what()) == "データファイルを作成することができません" &&
+                           said.find("closed/saves: cannot be made (Permission denied)") !=
+                               std::string::npos
+                       ? 0
+                       : 1;
+        }
+        return 2;
+    });
+    EXPECT_EQ(answer, 0);
+}
+
+TEST(SaveLocation, OnePlayerPerSaveFolder) {
+    ScratchDir saves;
+    {
+        FolderLock first(saves.path.string());
+        EXPECT_TRUE(first.Held());
+        EXPECT_FALSE(first.Busy());
+        FolderLock second(saves.path.string());
+        EXPECT_TRUE(second.Busy());
+        EXPECT_FALSE(second.Held());
+    }
+    EXPECT_FALSE(FolderLock(saves.path.string()).Busy());
+    EXPECT_FALSE(FolderLock(saves / "missing").Busy());  // nothing to lock: passed over
+}
+
 TEST(ArchiveDiscovery, FoldersFilesAndTrailers) {
     ScratchDir dir;
     dir.Write("disc1/game.dat", fixture::BuildArchive({{"start.zsb", "one"}}, 102));

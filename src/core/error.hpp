@@ -25,4 +25,11 @@ public:
     using Error::Error;
 };
 
+// Well-formed input that this player cannot use yet (a component kind it
+// cannot build, a picture of 12-bit samples): not damage.
+class UnsupportedError : public FormatError {
+  public:
+    using FormatError::FormatError;
+};
+
 }  // namespace mivo

@@ -1,14 +1,15 @@
 #include "data/save_file.hpp"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "core/error.hpp"
+#include "core/text_encoding.hpp"
 #include "data/atomic_file.hpp"
 #include "data/bigstreams.hpp"
 #include "data/loosefiles.hpp"
 #include "data/vrfiles.hpp"
-#include "core/text_encoding.hpp"
 
 namespace mivo {
 
@@ -78,13 +79,21 @@ void TSaveFile::Load() {
         Say(path_ + ": damaged (" + e.what() + "); it is kept aside and a new one is begun");
         return;
     }
-    // Every entry must unpack; one that does not reads as absent.
-    for (int i = archive_->Count() - 1; i >= 0; --i) {
-        TVrFile& e = (*archive_)[i];
+    // Every entry must unpack and match its checksum; one that does not
+    // reads as absent.
+    for (int i = 0; i < archive_->Count(); ++i) {
+        const TVrFile& e = (*archive_)[i];
         try {
-            archive_->ReadEntry(e);
+            uint32_t found = 0;
+            if (!archive_->StreamEntry(
+                    e, [](const char*, size_t) {}, &found)) {
+                char crcs[64];
+                std::snprintf(crcs, sizeof crcs, "CRC-32 %08x, the directory says %08x", found,
+                              e.checksum);
+                MarkDamaged(e.Name(), crcs);
+            }
         } catch (const std::exception& ex) {
-            MarkDamaged(std::string(e.Name()), ex.what());
+            MarkDamaged(e.Name(), ex.what());
         }
     }
 }
@@ -104,9 +113,14 @@ int32_t TSaveFile::Timestamp(std::string_view name) const {
     return e ? e->timestamp : 0;
 }
 
+bool TSaveFile::Damaged(std::string_view name) const {
+    const TVrFile* e = archive_->Find(name);
+    return e && damaged_entries_.count(e->Name()) != 0;
+}
+
 std::optional<std::string> TSaveFile::Read(std::string_view name) {
     TVrFile* e = archive_->Find(name);
-    if (!e) return std::nullopt;
+    if (!e || Damaged(name)) return std::nullopt;
     try {
         return archive_->ReadEntry(*e);
     } catch (const std::exception& ex) {
@@ -116,6 +130,7 @@ std::optional<std::string> TSaveFile::Read(std::string_view name) {
 }
 
 void TSaveFile::Put(const std::string& name, std::string bytes) {
+    if (const TVrFile* e = archive_->Find(name)) damaged_entries_.erase(e->Name());
     archive_->Delete(name);
     TVrFile& e = archive_->AddInMemory(name);
     e.data->Bytes() = std::move(bytes);
@@ -123,14 +138,17 @@ void TSaveFile::Put(const std::string& name, std::string bytes) {
 }
 
 void TSaveFile::Remove(std::string_view name) {
+    if (const TVrFile* e = archive_->Find(name)) damaged_entries_.erase(e->Name());
     archive_->Delete(name);
 }
 
 void TSaveFile::MarkDamaged(std::string_view name, const std::string& why) {
-    archive_->Delete(name);
+    const TVrFile* e = archive_->Find(name);
+    if (!e || !damaged_entries_.insert(e->Name()).second) return;
     damaged_ = true;
     Say(path_ + ": entry " + SjisToUtf8(name) + " is damaged (" + why +
-        "); it is left out, and the file is kept aside before it is written again");
+        "); it is not used but kept as it is, and the file is kept aside before it is written "
+        "again");
 }
 
 std::string TSaveFile::Image() {

@@ -5,7 +5,10 @@
 // every change, atomically: a failed write leaves the old file as it was.
 // A damaged file, or a damaged entry, is never fatal: what cannot be read
 // reads as absent, and the damaged file is kept beside it (as
-// "save.dat.damaged-<date>") before anything is written over it.
+// "save.dat.damaged-<date>") before anything is written over it. A damaged
+// entry (its data does not unpack or does not match its CRC-32, or the
+// player does not know its name) stays in the file exactly as it was until
+// the game writes an entry of that name.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,12 +39,15 @@ class TSaveFile {
     int32_t Timestamp(std::string_view name) const;
     // The entry's bytes; nothing when absent or damaged.
     std::optional<std::string> Read(std::string_view name);
+    // Whether the entry was found damaged (it reads as absent).
+    bool Damaged(std::string_view name) const;
 
     // Changes, kept in memory until Commit.
     void Put(const std::string& name, std::string bytes);
     void Remove(std::string_view name);
     // An entry whose record turned out unreadable: it reads as absent from
-    // now on, and the file is kept aside before the next write.
+    // now on but stays in the file as it is, and the file is kept aside
+    // before the next write.
     void MarkDamaged(std::string_view name, const std::string& why);
     // Writes the archive over the file; false (and a report) when that fails,
     // in which case the file on disk is unchanged and the changes stay in
@@ -65,6 +71,7 @@ class TSaveFile {
     bool damaged_ = false;  // the original must be kept before a write
     std::string damaged_copy_;
     std::set<std::string> said_;
+    std::set<std::string> damaged_entries_;  // names as the archive has them
 };
 
 // "save.dat.damaged-YYYYMMDD-HHMMSS" beside `path` for the local time `t`.

@@ -51,12 +51,16 @@ void TProject::OpenSaveData() {
     RestoreStatus();
     // Files the game stored go back into the in-memory archive.
     for (const std::string& name : save_->Names()) {
-        if (IsSaveName(name))
+        if (IsSaveName(name)) {
             if (auto bytes = save_->Read(name)) StoreMemoryFile(name, *bytes);
-        if (auto slot = SlotOfEntry(name)) {
+        } else if (auto slot = SlotOfEntry(name)) {
             auto record = save_->Read(name);
             auto title = record ? GameSaveTitle(*record) : std::nullopt;
             if (title) save_titles_[*slot] = *title;
+        } else if (!sjis::SameText(name, kStatusEntry)) {
+            // No player writes such a name: most likely one whose letters
+            // were damaged, a slot or the status that would be lost.
+            save_->MarkDamaged(name, "no entry of save.dat has this name; a damaged name?");
         }
     }
 }
@@ -200,10 +204,16 @@ bool TProject::LoadGame(int32_t slot) {
     try {
         ReadGameSaveBody(s, game, header);
     } catch (const std::exception& e) {
-        // A damaged record: the game goes on as it was, and the slot reads
-        // as empty from now on.
-        save_->MarkDamaged(entry, e.what());
-        save_titles_.erase(slot);
+        // The game goes on as it was. A damaged record reads as an empty
+        // slot from now on; one this player cannot show yet (a component
+        // kind it lacks) keeps its title. Either stays in save.dat as it is.
+        if (dynamic_cast<const UnsupportedError*>(&e)) {
+            SaveReport(save_->Path() + ": slot " + std::to_string(slot) +
+                       " cannot be loaded by this player (" + e.what() + "); it is kept as it is");
+        } else {
+            save_->MarkDamaged(entry, e.what());
+            save_titles_.erase(slot);
+        }
         try {
             RestoreSnapshot(before);
         } catch (const std::exception& again) {

@@ -4,13 +4,15 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "components/pictures/button.hpp"
-#include "components/world/cabinet.hpp"
 #include "components/pictures/images.hpp"
-#include "components/text/mes.hpp"
 #include "components/pictures/tile.hpp"
+#include "components/text/mes.hpp"
+#include "components/world/cabinet.hpp"
+#include "core/tprandom.hpp"
 #include "data/save_file.hpp"
 #include "data/vrfiles.hpp"
 #include "game_harness.hpp"
@@ -25,6 +27,57 @@ using mivo::TSaveFile;
 std::string Entry(const std::string& path, const std::string& name) {
     TSaveFile f(path, nullptr);
     return f.Read(name).value_or("<none>");
+}
+
+std::unique_ptr<mivo::TVrFileCollection> ArchiveOf(const std::string& file) {
+    auto c = std::make_unique<mivo::TVrFileCollection>();
+    auto source = std::make_unique<mivo::TTpBigMemoryStream>();
+    source->Memory().Bytes() = file;
+    c->ReadFrom(std::move(source), "save.dat");
+    return c;
+}
+
+// Where an entry's stored bytes lie in a save file's bytes: offset, size.
+std::pair<size_t, size_t> EntrySpan(const std::string& file, const std::string& name) {
+    const mivo::TVrFile* e = ArchiveOf(file)->Find(name);
+    return e ? std::pair{static_cast<size_t>(e->offset), static_cast<size_t>(e->size)}
+             : std::pair{size_t{0}, size_t{0}};
+}
+
+// An entry of a save file's bytes, unpacked, whatever its checksum.
+std::string EntryIn(const std::string& file, const std::string& name) {
+    auto c = ArchiveOf(file);
+    const mivo::TVrFile* e = c->Find(name);
+    return e ? c->ReadEntry(*e) : "<none>";
+}
+
+// Where an entry's (scrambled) name lies in a save file's directory.
+size_t NameAt(const std::string& file, const std::string& name) {
+    size_t at = 10;  // "vf", version, count
+    const uint32_t count = static_cast<uint8_t>(file[6]) | static_cast<uint8_t>(file[7]) << 8;
+    mivo::TTpRandom key;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t len = static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1])
+                                                                  << 8;
+        std::string plain = file.substr(at + 4, len);
+        for (char& c : plain) c = static_cast<char>(static_cast<uint8_t>(c) ^ (key.Next() & 0xFF));
+        if (plain == name) return at + 4;
+        at += 4 + len;
+    }
+    return std::string::npos;
+}
+
+// Where an entry's CRC-32 lies in the tables after a save file's directory.
+size_t ChecksumAt(const std::string& file, const std::string& name) {
+    size_t at = 10;
+    const uint32_t count = static_cast<uint8_t>(file[6]) | static_cast<uint8_t>(file[7]) << 8;
+    size_t index = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (NameAt(file, name) == at + 4) index = i;
+        at += 4 + (static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+    }
+    // Offsets, stored flags and timestamps come first.
+    return at + (count + 1) * 8 + count + count * 4 + index * 4;
 }
 
 std::string WorldRecord(const mivo::TMivoBaseList& w) {
@@ -306,10 +359,111 @@ TEST(Saves, DamagedEntriesReadAsAbsentAndTheFileIsKeptAside) {
     const std::string copy = h.Project().SaveData()->DamagedCopy();
     ASSERT_FALSE(copy.empty());
     EXPECT_EQ(ReadFile(copy), damaged);
+    // The damaged slot stays in the file as it was.
     TSaveFile f(path, nullptr);
-    EXPECT_FALSE(f.Has("GAMESAVEDATA2"));
+    EXPECT_EQ(f.Read("GAMESAVEDATA2"), EntryIn(damaged, "GAMESAVEDATA2"));
     EXPECT_TRUE(f.Has("GAMESAVEDATA1"));
     EXPECT_TRUE(h.Project().LoadGame(1));
+}
+
+TEST(Saves, AnEntryWhoseChecksumFailsIsNotUsedButKept) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    {
+        GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(3);
+        g.Project().SaveGame(1, "", "one", 0);
+        g.Project().SaveGame(2, "", "two", 0);
+    }
+    // One bit of slot 2's checksum flips.
+    std::string bytes = ReadFile(path);
+    const auto [at, size] = EntrySpan(bytes, "GAMESAVEDATA2");
+    bytes[ChecksumAt(bytes, "GAMESAVEDATA2")] ^= 0x10;
+    dir.Write("save.dat", bytes);
+    GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(3);
+    EXPECT_EQ(h.Project().SaveTitle(1), "one");
+    EXPECT_EQ(h.Project().SaveTitle(2), "");  // not loaded
+    EXPECT_FALSE(h.Project().LoadGame(2));
+    ASSERT_EQ(h.SaveReports().size(), 1u);  // said once
+    EXPECT_NE(h.SaveReports()[0].find("entry GAMESAVEDATA2 is damaged (CRC-32"), std::string::npos)
+        << h.SaveReports()[0];
+    h.Project().SaveGame(3, "", "three", 0);
+    EXPECT_EQ(ReadFile(h.Project().SaveData()->DamagedCopy()), bytes);
+    // Written again as it was: still damaged, still its stored bytes.
+    const std::string after = ReadFile(path);
+    const auto [at2, size2] = EntrySpan(after, "GAMESAVEDATA2");
+    EXPECT_EQ(after.substr(at2, size2), bytes.substr(at, size));
+    std::vector<std::string> said;
+    TSaveFile f(path, [&](const std::string& m) { said.push_back(m); });
+    EXPECT_TRUE(f.Damaged("GAMESAVEDATA2"));
+    EXPECT_EQ(said.size(), 1u);
+}
+
+TEST(Saves, AnEntryWhoseNameIsDamagedIsKeptAndTold) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    {
+        GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(3);
+        g.Project().SaveGame(1, "", "one", 0);
+    }
+    // One bit of a name flips: the status record or slot 1 loses its name.
+    const std::string whole = ReadFile(path);
+    for (const char* name : {"STATUSSAVEDATA", "GAMESAVEDATA1"}) {
+        std::string bytes = whole;
+        const std::string kept = EntryIn(bytes, name);
+        bytes[NameAt(bytes, name) + std::strlen(name) - 1] ^= 0x40;
+        dir.Write("save.dat", bytes);
+        GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+        h.Frames(3);
+        ASSERT_EQ(h.SaveReports().size(), 1u) << name;
+        EXPECT_NE(h.SaveReports()[0].find("is damaged (no entry of save.dat has this name"),
+                  std::string::npos)
+            << h.SaveReports()[0];
+        // The game goes on, and its next save keeps the whole damaged file
+        // aside and the entry as it was.
+        h.Project().SaveGame(4, "", "four", 0);
+        EXPECT_EQ(ReadFile(h.Project().SaveData()->DamagedCopy()), bytes) << name;
+        std::string renamed = name;
+        renamed.back() ^= 0x40;
+        EXPECT_EQ(EntryIn(ReadFile(path), renamed), kept) << name;
+        std::filesystem::remove(h.Project().SaveData()->DamagedCopy());
+    }
+}
+
+TEST(Saves, ASlotOfAKindThisPlayerCannotBuildIsKeptByteForByte) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    {
+        GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+        g.Frames(3);
+        Populate(g);
+        g.Project().SaveGame(1, "", "one", 0);
+    }
+    // The box of slot 1 becomes an edit control (a kind this player lacks).
+    std::string record;
+    {
+        TSaveFile f(path, nullptr);
+        record = *f.Read("GAMESAVEDATA1");
+        const size_t box = record.find(std::string("\x02\x03\0\0\0box", 8));
+        ASSERT_NE(box, std::string::npos);
+        record[box] = mivo::LT_EDIT;
+        f.Put("GAMESAVEDATA1", record);
+        ASSERT_TRUE(f.Commit());
+    }
+    GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", path);
+    h.Frames(3);
+    h.Vars().Find("a")->P().SetInt(77);
+    EXPECT_FALSE(h.Project().LoadGame(1));
+    EXPECT_EQ(h.Var("a"), "77");                 // the game goes on as it was
+    EXPECT_EQ(h.Project().SaveTitle(1), "one");  // the slot is not empty
+    ASSERT_EQ(h.SaveReports().size(), 1u);
+    EXPECT_NE(h.SaveReports()[0].find("slot 1 cannot be loaded by this player"), std::string::npos);
+    EXPECT_NE(h.SaveReports()[0].find("LT_EDIT"), std::string::npos) << h.SaveReports()[0];
+    h.Project().SaveGame(2, "", "two", 0);
+    EXPECT_EQ(Entry(path, "GAMESAVEDATA1"), record);
+    EXPECT_EQ(h.Project().SaveData()->DamagedCopy(), "");  // nothing damaged
 }
 
 TEST(Saves, AWholeFileOfGarbageStartsAnew) {

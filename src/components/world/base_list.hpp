@@ -73,6 +73,10 @@ class TMivoBaseList : public TMivoComponent {
     // The factory behind saved games and the creating functions: the kind
     // byte masked with 0x7F; null for a kind without a class.
     TMivoComponent* CreateByKind(int kind);
+    // A record names a kind CreateByKind did not make there: an
+    // UnsupportedError for a kind of the authoring tool that this player
+    // cannot build yet, a FormatError for a kind there is not.
+    [[noreturn]] static void RefuseKind(int kind, const std::string& where);
     const std::vector<std::unique_ptr<TMivoComponent>>& Registry() const { return registry_; }
     bool IsRegistered(const TMivoObject* obj) const { return obj && live_.count(obj) != 0; }
     int IndexOfName(const std::string& name) const;

@@ -100,6 +100,7 @@ void TMivoBaseList::LoadRecord(TStream& s, int32_t version) {
         TMivoComponent* o = CreateByKind(kind);
         if (!o || o->AsControl()) {
             if (o) Destroy(o);
+            if (!o) RefuseKind(kind, "saved world");
             throw FormatError("saved world: component of unknown kind " + std::to_string(kind));
         }
         o->LoadFromStream(s, version);

@@ -102,6 +102,7 @@ void TMivoControl::LoadChildren(TStream& s, int32_t version) {
         TMivoControl* child = made ? made->AsControl() : nullptr;
         if (!child) {
             if (made) Owner->Destroy(made);
+            if (!made) TMivoBaseList::RefuseKind(kind, "saved component " + Name);
             throw FormatError("saved component " + Name + ": child of unknown kind " +
                               std::to_string(kind));
         }

@@ -20,6 +20,7 @@
 #include "components/text/mes.hpp"
 #include "components/world/base_list.hpp"
 #include "components/world/cabinet.hpp"
+#include "core/error.hpp"
 
 namespace mivo {
 
@@ -64,6 +65,15 @@ constexpr Maker kMakers[kComponentKinds] = {
 };
 
 }  // namespace
+
+void TMivoBaseList::RefuseKind(int kind, const std::string& where) {
+    const int k = kind & 0x7F;
+    if (k > LT_NONE && k < kComponentKinds && !kMakers[k])
+        throw UnsupportedError(where + ": a component of kind " + ComponentKindInfoOf(k).name +
+                               " (" + ComponentKindInfoOf(k).display +
+                               "), which this player cannot build yet");
+    throw FormatError(where + ": component of unknown kind " + std::to_string(kind));
+}
 
 TMivoComponent* TMivoBaseList::CreateByKind(int kind) {
     kind &= 0x7F;

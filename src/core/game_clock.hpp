@@ -42,6 +42,9 @@ struct PlayerState {
     GameClock clock;
     bool terminate = false;
     bool full_screen = false;
+    // A save (a slot, the status, a "save:" file) could not be written: the
+    // player's exit status says so.
+    bool save_failed = false;
 };
 
 }  // namespace mivo

@@ -1,6 +1,10 @@
 #include "data/save_file.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -54,18 +58,39 @@ void RemoveStrayTemporaries(const std::string& path) {
 
 }  // namespace
 
+void TSaveFile::Rebuild(const std::string& image) {
+    auto fresh = std::make_unique<TVrFileCollection>();
+    fresh->copy_stored_entries = true;
+    if (!image.empty()) {
+        auto source = std::make_unique<TTpBigMemoryStream>();
+        source->Memory().Bytes() = image;
+        fresh->ReadFrom(std::move(source), path_);
+    }
+    archive_ = std::move(fresh);
+    base_ = image;
+}
+
 void TSaveFile::Load() {
     RemoveStrayTemporaries(path_);
     archive_ = std::make_unique<TVrFileCollection>();
     archive_->copy_stored_entries = true;
     original_.clear();
-    if (!IsRegularFile(path_)) return;
+    struct stat st {};
+    const bool there = ::stat(path_.c_str(), &st) == 0;
+    if (!there && (errno == ENOENT || errno == ENOTDIR)) return;
     try {
+        if (!there) throw Error(std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) throw Error("not a plain file");
         TMemoryStream m;
         m.LoadFromFile(path_);
         original_ = std::move(m.Bytes());
     } catch (const std::exception& e) {
-        Say(path_ + ": cannot be read (" + e.what() + "); saved games are not available");
+        // Whatever it holds is not written over: saving waits until the
+        // file can be read.
+        unreadable_ = path_ + " cannot be read (" + e.what() +
+                      "); saved games are not available, and nothing is saved over it until it "
+                      "can be read (check its permissions)";
+        Say(unreadable_);
         return;
     }
     auto source = std::make_unique<TTpBigMemoryStream>();
@@ -79,6 +104,7 @@ void TSaveFile::Load() {
         Say(path_ + ": damaged (" + e.what() + "); it is kept aside and a new one is begun");
         return;
     }
+    base_ = original_;
     // Every entry must unpack and match its checksum; one that does not
     // reads as absent.
     for (int i = 0; i < archive_->Count(); ++i) {
@@ -96,6 +122,7 @@ void TSaveFile::Load() {
             MarkDamaged(e.Name(), ex.what());
         }
     }
+    base_damaged_ = damaged_entries_;
 }
 
 std::vector<std::string> TSaveFile::Names() const {
@@ -169,21 +196,23 @@ void TSaveFile::KeepDamagedCopy() {
 bool TSaveFile::Commit() {
     std::string image;
     try {
+        if (!unreadable_.empty()) throw Error(unreadable_);
         KeepDamagedCopy();
         image = Image();
         WriteFileAtomically(path_, image);
     } catch (const std::exception& e) {
+        last_error_ = e.what();
         Say(std::string("saving failed: ") + e.what());
+        // What was not written is not kept either: the entries are those of
+        // the file on disk again.
+        Rebuild(base_);
+        damaged_entries_ = base_damaged_;
         return false;
     }
     // From now on the entries are those of the new file, copied as stored
     // by the next write.
-    auto source = std::make_unique<TTpBigMemoryStream>();
-    source->Memory().Bytes() = image;
-    auto fresh = std::make_unique<TVrFileCollection>();
-    fresh->copy_stored_entries = true;
-    fresh->ReadFrom(std::move(source), path_);
-    archive_ = std::move(fresh);
+    Rebuild(image);
+    base_damaged_ = damaged_entries_;
     original_ = std::move(image);
     return true;
 }

@@ -50,9 +50,12 @@ class TSaveFile {
     // before the next write.
     void MarkDamaged(std::string_view name, const std::string& why);
     // Writes the archive over the file; false (and a report) when that fails,
-    // in which case the file on disk is unchanged and the changes stay in
-    // memory for the next commit.
+    // in which case the file on disk is unchanged and so are the entries in
+    // memory: the changes since the last commit are undone. A file that was
+    // there but could not be read is never written over.
     bool Commit();
+    // Why the last commit failed.
+    const std::string& LastError() const { return last_error_; }
     // The bytes Commit would write.
     std::string Image();
 
@@ -63,11 +66,18 @@ class TSaveFile {
     void Load();
     void Say(const std::string& message);
     void KeepDamagedCopy();
+    // The entries as the file on disk has them (after loading or the last
+    // commit), where a failed commit goes back to.
+    void Rebuild(const std::string& image);
 
     std::string path_;
     std::function<void(const std::string&)> report_;
     std::unique_ptr<TVrFileCollection> archive_;
     std::string original_;  // the file's bytes as read
+    std::string base_;      // the image the entries were read from ("" none)
+    std::set<std::string> base_damaged_;
+    std::string unreadable_;  // why the file on disk could not be read
+    std::string last_error_;
     bool damaged_ = false;  // the original must be kept before a write
     std::string damaged_copy_;
     std::set<std::string> said_;

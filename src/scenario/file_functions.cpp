@@ -39,10 +39,10 @@ void CopyFile(TProject& p, TFuncCall& c) {
     if (!(HasPrefix(src, "mem:") || HasPrefix(src, "save:")) || !p.ReadGameFile(src, bytes))
         return c.SetBool(false);
     p.StoreMemoryFile(dst, bytes);
-    // A "save:" file is kept in save.dat as well.
+    // A "save:" file is kept in save.dat as well; FALSE when it could not be.
     if (HasPrefix(dst, "save:") && p.SaveData()) {
         p.SaveData()->Put(dst, std::move(bytes));
-        p.SaveData()->Commit();
+        if (!p.CommitSaveData()) return c.SetBool(false);
     }
     c.SetBool(true);
 }

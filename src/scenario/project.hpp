@@ -99,6 +99,9 @@ public:
     const std::map<int32_t, std::string>& SaveTitles() const { return save_titles_; }
     // save.dat; null when the game keeps nothing between runs.
     TSaveFile* SaveData() { return save_.get(); }
+    // Writes the changes to save.dat; false (the player's exit status then
+    // says a save failed) when that fails.
+    bool CommitSaveData();
     // A memory file ("mem:" and "save:" names): emptied or created with
     // these bytes; what caches the old one is forgotten.
     void StoreMemoryFile(const std::string& name, const std::string& bytes);

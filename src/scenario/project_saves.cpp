@@ -106,7 +106,13 @@ std::string TProject::StatusRecord() {
 void TProject::SaveStatus() {
     if (!save_ || !setting_.save_status) return;
     save_->Put(kStatusEntry, StatusRecord());
-    save_->Commit();
+    if (!save_->Commit()) ctx_.state.save_failed = true;
+}
+
+bool TProject::CommitSaveData() {
+    if (save_->Commit()) return true;
+    ctx_.state.save_failed = true;
+    return false;
 }
 
 std::string TProject::SaveTitle(int32_t slot) const {
@@ -169,12 +175,24 @@ void TProject::SaveGame(int32_t slot, const std::string& resume_page, const std:
         WriteGameSave(s, game, {kGameSaveVersion, title, resume_page, resume_index});
         record = std::move(s.Bytes());
     }
+    const auto old = save_titles_.find(slot);
+    const std::optional<std::string> old_title =
+        old == save_titles_.end() ? std::nullopt : std::optional<std::string>(old->second);
     SetSaveTitle(slot, title);
     if (!save_) return;
     save_->Put(GameSaveEntry(slot), std::move(record));
     // The status goes with it, in the same write.
     if (setting_.save_status) save_->Put(kStatusEntry, StatusRecord());
-    save_->Commit();
+    if (CommitSaveData()) return;
+    // Not saved: the slot keeps what it had, as after a save that saves
+    // nothing, and the player is told at once.
+    if (old_title)
+        save_titles_[slot] = *old_title;
+    else
+        save_titles_.erase(slot);
+    ctx_.dialogs.Show("The game could not be saved in slot " + std::to_string(slot) + ": " +
+                          save_->LastError() + ". The slot keeps what it held before.",
+                      SjisToUtf8(setting_.name), MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
 }
 
 bool TProject::LoadGame(int32_t slot) {

@@ -135,6 +135,14 @@ void PrintVars(GameSession& game) {
     std::fflush(stdout);
 }
 
+// A game that ran to its end: 0, or kSaveFailedStatus when a save could not
+// be written (each failure was told when it happened).
+int ExitStatus(const GameSession& game) {
+    if (!game.state.save_failed) return 0;
+    std::fprintf(stderr, "mivoplayer: a save could not be written during this run (see above)\n");
+    return kSaveFailedStatus;
+}
+
 }  // namespace
 
 int RunHeadless(const PlayerOptions& options) {
@@ -183,7 +191,7 @@ int RunHeadless(const PlayerOptions& options) {
             !WriteShot(*path, [&] { WritePng(*path, game->Screen().Screen().Bitmap()); }))
             status = 1;
     if (options.print_vars) PrintVars(*game);
-    return status;
+    return status != 0 ? status : ExitStatus(*game);
 }
 
 int RunWindowed(const PlayerOptions& options) {
@@ -296,7 +304,7 @@ int RunWindowed(const PlayerOptions& options) {
         !WriteShot(options.screenshot, [&] { WriteWindowPng(*window, options.screenshot); }))
         status = 1;
     if (options.print_vars) PrintVars(*game);
-    return status;
+    return status != 0 ? status : ExitStatus(*game);
 }
 
 }  // namespace mivo

@@ -239,6 +239,16 @@ got=$("$player" --headless --print-vars "$work/writer2" 2>/dev/null | grep '^bef
 check "one project name, two folders: the second keeps its own" $'before\ttwo' "$got"
 grep -q "which has the same project name; the saves of $work/writer2 are kept in" "$work/two.err" \
     && echo "ok   one project name, two folders: the second folder is told" || { echo "FAIL two folders: no word"; cat "$work/two.err"; fail=1; }
+# A full disk (here: a limit on the size of files) while saving: the game
+# learns the slot was not saved, and the exit status says so.
+# (Output goes through a pipe, which the limit does not reach.)
+full=$( (trap '' XFSZ; ulimit -f 0; exec "$player" --headless --print-vars --savedir "$work/full" "$work/writer" 2>&1)
+        echo "status $?")
+check "a full disk: the game's slot stays empty" $'after\t' "$(grep '^after' <<< "$full")"
+check "a full disk: exit status 3" "status 3" "$(tail -1 <<< "$full")"
+grep -q "The game could not be saved in slot 1: .*File too large" <<< "$full" \
+    && echo "ok   a full disk: said" || { echo "FAIL a full disk: not said"; echo "$full"; fail=1; }
+
 # A save folder in use by another player is not written by a second one.
 "$tool" game build "$here/saving" "$work/saver" > /dev/null
 "$player" --headless --savedir "$work/shared" "$work/saver" > /dev/null 2>&1 &

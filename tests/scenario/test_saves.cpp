@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "../data/test_helpers.hpp"
 #include "components/pictures/button.hpp"
 #include "components/pictures/images.hpp"
 #include "components/pictures/tile.hpp"
@@ -501,7 +502,7 @@ TEST(Saves, AFailedWriteKeepsTheOldFileAndTheGameGoesOn) {
     const std::string before = ReadFile(path);
     {
         FileSizeLimit limit(64);
-        g.Project().SaveGame(2, "", "two", 0);
+        g.Project().SaveGame(1, "", "one again", 0);
         g.Project().SaveGame(3, "", "three", 0);
     }
     EXPECT_EQ(ReadFile(path), before);
@@ -509,12 +510,50 @@ TEST(Saves, AFailedWriteKeepsTheOldFileAndTheGameGoesOn) {
               1);                           // no stray file
     ASSERT_EQ(g.SaveReports().size(), 1u);  // said once
     EXPECT_EQ(g.SaveReports()[0].rfind("saving failed: " + path + ": File too large", 0), 0u);
-    EXPECT_EQ(g.Project().SaveTitle(3), "three");
-    // The next write that can succeed carries the saves made meanwhile.
+    // The game learns that nothing was saved: the slots keep what they had.
+    EXPECT_EQ(g.Project().SaveTitle(1), "one");
+    EXPECT_EQ(g.Project().SaveTitle(3), "");
+    ASSERT_EQ(g.Shown().size(), 2u);  // a window for each
+    EXPECT_EQ(g.Shown()[1], "The game could not be saved in slot 3: " + path +
+                                ": File too large. The slot keeps what it held before.");
+    EXPECT_TRUE(g.State().save_failed);
+    // The next write that can succeed holds what the game was told.
     g.Project().SaveGame(4, "", "four", 0);
     TSaveFile f(path, nullptr);
-    EXPECT_TRUE(f.Has("GAMESAVEDATA2"));
-    EXPECT_TRUE(f.Has("GAMESAVEDATA3"));
+    EXPECT_FALSE(f.Has("GAMESAVEDATA3"));
+    EXPECT_EQ(mivo::GameSaveTitle(*f.Read("GAMESAVEDATA1")), "one");
+    EXPECT_TRUE(f.Has("GAMESAVEDATA4"));
+}
+
+TEST(Saves, AFileThatCannotBeReadIsNeverWrittenOver) {
+    ScratchDir dir;
+    {
+        GameHarness g({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", dir / "save.dat");
+        g.Frames(3);
+        g.Project().SaveGame(1, "", "one", 0);
+    }
+    const std::string before = ReadFile(dir / "save.dat");
+    ::chmod((dir / "save.dat").c_str(), 0);
+    ::chmod(dir.path.c_str(), 0777);  // the folder may be written, the file not read
+    const int answer = AsOtherUser([&] {
+        // As another user the file cannot be read; neither a save nor the
+        // status goes over it.
+        GameHarness h({{"start", kGame}}, "save_status 1\n", {}, "start.zsb", dir / "save.dat");
+        h.Frames(3);
+        h.Project().SaveGame(2, "", "two", 0);
+        h.Project().SaveStatus();
+        if (h.SaveReports().empty() ||
+            h.SaveReports()[0].find("save.dat cannot be read (") == std::string::npos ||
+            h.SaveReports()[0].find("nothing is saved over it") == std::string::npos)
+            return 1;
+        if (h.Shown().empty() ||
+            h.Shown()[0].find("could not be saved in slot 2") == std::string::npos)
+            return 2;
+        return h.State().save_failed && h.Project().SaveTitle(2).empty() ? 0 : 3;
+    });
+    ::chmod((dir / "save.dat").c_str(), 0600);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(ReadFile(dir / "save.dat"), before);
 }
 
 TEST(Saves, RecordsTooOldEndTheGameWithTheMessage) {

@@ -26,8 +26,9 @@ std::string DamagedCopyName(const std::string& path, int64_t unix_seconds) {
     return path + ".damaged-" + stamp;
 }
 
-TSaveFile::TSaveFile(std::string path, std::function<void(const std::string&)> report)
-    : path_(std::move(path)), report_(std::move(report)) {
+TSaveFile::TSaveFile(std::string path, std::function<void(const std::string&)> report,
+                     uint64_t unpacked_limit)
+    : path_(std::move(path)), report_(std::move(report)), unpacked_limit_(unpacked_limit) {
     Load();
 }
 
@@ -106,19 +107,34 @@ void TSaveFile::Load() {
     }
     base_ = original_;
     // Every entry must unpack and match its checksum; one that does not
-    // reads as absent.
+    // reads as absent. They are unpacked without being kept, and only as
+    // far as the limit: nothing is allocated for an entry before its size is
+    // known to be sound.
+    uint64_t unpacked = 0;
     for (int i = 0; i < archive_->Count(); ++i) {
         const TVrFile& e = (*archive_)[i];
+        const uint64_t before = unpacked;
         try {
             uint32_t found = 0;
-            if (!archive_->StreamEntry(
-                    e, [](const char*, size_t) {}, &found)) {
+            auto count = [&](const char*, size_t n) {
+                unpacked += n;
+                if (unpacked - before > unpacked_limit_ / 4)
+                    throw FormatError("it unpacks to more than " +
+                                      std::to_string(unpacked_limit_ >> 22) +
+                                      " MiB, more than any save holds");
+                if (unpacked > unpacked_limit_)
+                    throw FormatError("with the entries before it, it unpacks to more than the " +
+                                      std::to_string(unpacked_limit_ >> 20) +
+                                      " MiB that all saves together may hold");
+            };
+            if (!archive_->StreamEntry(e, count, &found)) {
                 char crcs[64];
                 std::snprintf(crcs, sizeof crcs, "CRC-32 %08x, the directory says %08x", found,
                               e.checksum);
                 MarkDamaged(e.Name(), crcs);
             }
         } catch (const std::exception& ex) {
+            unpacked = before;
             MarkDamaged(e.Name(), ex.what());
         }
     }

@@ -24,9 +24,15 @@ class TVrFileCollection;
 
 class TSaveFile {
   public:
+    // What all entries together may unpack to, and a quarter of it what one
+    // entry may: more than any game saves. Entries beyond are damaged (a
+    // file made to fill the memory).
+    static constexpr uint64_t kUnpackedLimit = uint64_t{256} << 20;
+
     // Reads `path` when it exists. Problems are told through `report` (each
     // message once), never raised.
-    TSaveFile(std::string path, std::function<void(const std::string&)> report);
+    TSaveFile(std::string path, std::function<void(const std::string&)> report,
+              uint64_t unpacked_limit = kUnpackedLimit);
     ~TSaveFile();
     TSaveFile(const TSaveFile&) = delete;
     TSaveFile& operator=(const TSaveFile&) = delete;
@@ -72,6 +78,7 @@ class TSaveFile {
 
     std::string path_;
     std::function<void(const std::string&)> report_;
+    uint64_t unpacked_limit_;
     std::unique_ptr<TVrFileCollection> archive_;
     std::string original_;  // the file's bytes as read
     std::string base_;      // the image the entries were read from ("" none)

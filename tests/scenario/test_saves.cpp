@@ -556,6 +556,50 @@ TEST(Saves, AFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(ReadFile(dir / "save.dat"), before);
 }
 
+TEST(Saves, MemoryFilesThatUnpackBeyondAllBoundsAreNotRestored) {
+    ScratchDir dir;
+    const std::string path = dir / "save.dat";
+    constexpr uint64_t kLimit = uint64_t{16} << 20;  // 4 MiB an entry
+    const std::vector<std::pair<std::string, size_t>> entries = {
+        // KiB
+        {"save:big", 4608}, {"save:a", 3072}, {"save:b", 3072}, {"save:c", 3072},
+        {"save:d", 3072},   {"save:e", 3072}, {"save:f", 3072}};
+    {
+        // Mebibytes of zeros: a few KiB on disk each.
+        TSaveFile f(path, nullptr);
+        for (const auto& [name, kib] : entries) f.Put(name, std::string(kib << 10, '\0'));
+        ASSERT_TRUE(f.Commit());
+    }
+    const std::string bomb = ReadFile(path);
+    ASSERT_LT(bomb.size(), size_t{200} << 10);
+    std::vector<std::string> said;
+    TSaveFile f(
+        path, [&](const std::string& m) { said.push_back(m); }, kLimit);
+    // One entry too large alone, one that goes beyond with those before it:
+    // damaged, kept as they are, each named. The others are read.
+    for (const auto& [name, kib] : entries) {
+        const bool over = name == "save:big" || name == "save:f";
+        EXPECT_EQ(f.Damaged(name), over) << name;
+        EXPECT_EQ(f.Read(name).has_value(), !over) << name;
+    }
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(
+        said[0],
+        path +
+            ": entry save:big is damaged (it unpacks to more than 4 MiB, more than any save "
+            "holds); it is not used but kept as it is, and the file is kept aside before it is "
+            "written again");
+    EXPECT_NE(said[1].find("entry save:f is damaged (with the entries before it, it unpacks to "
+                           "more than the 16 MiB"),
+              std::string::npos)
+        << said[1];
+    f.Put("GAMESAVEDATA1", "x");
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(ReadFile(f.DamagedCopy()), bomb);
+    // A player's own limits hold any real save file.
+    EXPECT_GE(TSaveFile::kUnpackedLimit, uint64_t{256} << 20);
+}
+
 TEST(Saves, RecordsTooOldEndTheGameWithTheMessage) {
     ScratchDir dir;
     const std::string path = dir / "save.dat";

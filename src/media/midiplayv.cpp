@@ -147,10 +147,11 @@ void TMidiPlayV::Tick() {
     const int64_t elapsed = std::clamp<int64_t>(now - prev_tick_, 0, 1000);
     position_ += static_cast<int32_t>(elapsed);
     prev_tick_ = now;
-    for (;;) {
+    for (int sent = 0; sent < kMaxEventsPerTick;) {
         const TMidiMsgEvent& e = events_[static_cast<size_t>(play_index_)];
         if (e.ms >= position_) break;
         if (play_index_ < count - 1) {
+            ++sent;
             // Each event is meant for the moment its time came, a little
             // before this tick.
             Send(e, now - (position_ - e.ms));

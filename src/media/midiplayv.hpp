@@ -19,6 +19,11 @@ namespace mivo {
 class TMidiPlayV : public TMidiV {
 public:
     static constexpr int32_t kTickInterval = 10;
+    // The most events one tick hands on (more than a MIDI cable carries in
+    // ten times as long); a song that crowds more into one moment has the
+    // rest go out in the ticks after, late, as a real device would have it,
+    // instead of holding the synthesizer and the sequencer lock for seconds.
+    static constexpr int kMaxEventsPerTick = 256;
 
     // ports may be null (no output at all).
     TMidiPlayV(IMidiPorts* ports, IMediaClock& clock, TTimerDriver* driver);

@@ -303,6 +303,33 @@ TEST(MidiSequencer, LoopAndMasterScaling) {
     EXPECT_FALSE(s.player.IsPlaying());
 }
 
+TEST(MidiSequencer, AFloodOfEventsAtOneMomentGoesOutAFewHundredATick) {
+    // 20000 notes on and off at one tick, in running status.
+    std::string body("\0\x90\x3c\x40\0\x3c\0", 7);
+    for (int i = 1; i < 10000; ++i) body += std::string("\0\x3c\x40\0\x3c\0", 6);
+    body += std::string("\0\xff\x2f\0", 4);
+    Seq s;
+    s.Load(RawTrack(body));
+    const size_t events = s.player.Events().size() - 1;  // all but the end of the track
+    s.player.PlayFrom(0);
+    s.device.AdvanceTo(10);  // one tick
+    EXPECT_EQ(s.Sent().size(), static_cast<size_t>(TMidiPlayV::kMaxEventsPerTick));
+    // The rest in the ticks after, in order, none lost.
+    size_t total = TMidiPlayV::kMaxEventsPerTick;
+    std::string last;
+    for (int ms = 20; total < events && ms < 5000; ms += 10) {
+        s.device.AdvanceTo(ms);
+        auto sent = s.Sent();
+        EXPECT_LE(sent.size(), static_cast<size_t>(TMidiPlayV::kMaxEventsPerTick));
+        total += sent.size();
+        if (!sent.empty()) last = sent.back();
+    }
+    EXPECT_EQ(total, events);
+    ASSERT_GE(last.size(), 9u);
+    EXPECT_EQ(last.substr(last.size() - 9), " 90 3c 00");
+    EXPECT_TRUE(s.player.IsAtEnd());
+}
+
 TEST(MidiSequencer, AnEmptySongIsAtItsEndAtOnce) {
     Seq s;
     EXPECT_TRUE(s.player.IsAtEnd());

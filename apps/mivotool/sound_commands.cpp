@@ -2,6 +2,7 @@
 // from scores; sounds made from descriptions.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -25,7 +26,7 @@ using namespace mivo;
 
 const char kMidiHelp[] =
     "usage: mivotool midi info FILE.mid\n"
-    "       mivotool midi render FILE.mid OUT.wav [--soundfont FILE.sf2]\n"
+    "       mivotool midi render FILE.mid OUT.wav [--soundfont FILE.sf2] [--max-seconds N]\n"
     "       mivotool midi build SCORE.mml OUT.mid\n"
     "\n"
     "info prints format, tracks, division, events and length_ms as NAME<TAB>VALUE\n"
@@ -34,7 +35,10 @@ const char kMidiHelp[] =
     "one line per tempo: tempo<TAB>TICK<TAB>MS<TAB>MICROSECONDS_PER_QUARTER.\n"
     "render plays the file through the player's sequencer and synthesizer (the\n"
     "General MIDI SoundFont of timgm6mb-soundfont unless --soundfont) into a WAVE\n"
-    "file of 44100 Hz 16-bit stereo, with two seconds after the last event.\n"
+    "file of 44100 Hz 16-bit stereo, with two seconds after the last event. A song\n"
+    "longer than --max-seconds (default 3600) is refused before anything is\n"
+    "written; the file is written under a temporary name that is removed when\n"
+    "the render fails or is interrupted.\n"
     "build writes a score in music macro language as a Standard MIDI File of\n"
     "format 1. A score: header lines (title \"Evening\", division 480, tempo 96,\n"
     "time 3/4), then one part per line beginning 'track \"NAME\" channel N program\n"
@@ -76,37 +80,71 @@ int MidiInfo(const std::string& file) {
     return kOk;
 }
 
-int MidiRender(const std::string& file, const std::string& out, const std::string& soundfont) {
+// The temporary file of a render in progress, for the signal handler.
+char g_render_temp[4096];
+
+// Interrupted (Ctrl-C, a kill, a file grown past its limit): the temporary
+// file goes, then the signal does what it would have done.
+extern "C" void RemoveRenderTemp(int sig) {
+    if (g_render_temp[0]) ::unlink(g_render_temp);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// The temporary file is removed on any way out: an error, a signal.
+struct RenderTemp {
+    std::string path;
+    bool keep = false;
+    explicit RenderTemp(std::string p) : path(std::move(p)) {
+        if (path.size() < sizeof g_render_temp) {
+            std::snprintf(g_render_temp, sizeof g_render_temp, "%s", path.c_str());
+            for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE})
+                std::signal(sig, RemoveRenderTemp);
+        }
+    }
+    ~RenderTemp() {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE})
+            std::signal(sig, SIG_DFL);
+        g_render_temp[0] = 0;
+        std::error_code ec;
+        if (!keep) std::filesystem::remove(path, ec);
+    }
+};
+
+int MidiRender(const std::string& file, const std::string& out, const std::string& soundfont,
+               int64_t max_seconds) {
     const std::string bytes = ReadMidiFile(file);
     TMixer mixer;
     TVirtualAudioDevice device(mixer);
     std::string problem;
     TSynthPorts ports(mixer, soundfont, false, [&](const std::string& line) { problem = line; });
-    // Recorded under a temporary name and renamed when complete.
-    const std::string temp = out + ".tmp" + std::to_string(::getpid());
-    struct Cleanup {
-        const std::string& path;
-        bool keep = false;
-        ~Cleanup() {
-            std::error_code ec;
-            if (!keep) std::filesystem::remove(path, ec);
-        }
-    } cleanup{temp};
-    TWaveRecorder recorder(temp);
-    mixer.tap = [&](const int16_t* frames, int count) { recorder.Write(frames, count); };
     TMidiPlayV player(&ports, device.Clock(), device.Driver());
     player.Load(bytes);
     if (!player.Damage().empty()) throw Error(file + ": damaged MIDI data: " + player.Damage());
+    const int64_t max_ms = max_seconds * 1000;
+    if (player.GetLength() > max_ms)
+        throw Error(file + ": the song lasts " + std::to_string(player.GetLength() / 1000) +
+                    " s, more than " + std::to_string(max_seconds) +
+                    " s; nothing is written (give --max-seconds to render it)");
+    // Recorded under a temporary name and renamed when complete.
+    RenderTemp temp(out + ".tmp" + std::to_string(::getpid()));
+    TWaveRecorder recorder(temp.path);
+    mixer.tap = [&](const int16_t* frames, int count) { recorder.Write(frames, count); };
     if (!player.OpenDevice(-1)) throw Error(problem.empty() ? "the synthesizer cannot be opened" : problem);
     player.SendReset();
     player.PlayFrom(0);
+    // Events crowded into one moment go out late: the render still ends at
+    // the limit.
     int64_t t = 0;
-    while (!player.IsAtEnd()) device.AdvanceTo(t += 100);
+    while (!player.IsAtEnd() && t < max_ms) device.AdvanceTo(t += 100);
+    if (!player.IsAtEnd())
+        std::fprintf(stderr, "mivotool midi: %s: cut at %lld s (--max-seconds)\n", file.c_str(),
+                     static_cast<long long>(max_seconds));
     device.AdvanceTo(t + 2000);
     player.CloseDevice();
     recorder.Close();
-    std::filesystem::rename(temp, out);
-    cleanup.keep = true;
+    std::filesystem::rename(temp.path, out);
+    temp.keep = true;
     std::printf("%s: %lld ms\n", out.c_str(), static_cast<long long>(recorder.FramesWritten() * 1000 / kMixRate));
     return kOk;
 }
@@ -115,16 +153,29 @@ int RunMidi(const Args& args) {
     if (args.empty()) throw UsageError("missing subcommand");
     std::vector<std::string> rest;
     std::string soundfont = kDefaultSoundFont;
+    int64_t max_seconds = 3600;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--soundfont") {
             if (i + 1 >= args.size()) throw UsageError("--soundfont needs a file");
             soundfont = args[++i];
+        } else if (args[i] == "--max-seconds") {
+            size_t used = 0;
+            try {
+                if (i + 1 < args.size()) max_seconds = std::stoll(args[i + 1], &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (i + 1 >= args.size() || used != args[i + 1].size() || max_seconds < 1 ||
+                max_seconds > 1000000000)
+                throw UsageError("--max-seconds needs a number of seconds, 1 or more");
+            ++i;
         } else {
             rest.push_back(args[i]);
         }
     }
     if (args[0] == "info" && rest.size() == 1) return MidiInfo(rest[0]);
-    if (args[0] == "render" && rest.size() == 2) return MidiRender(rest[0], rest[1], soundfont);
+    if (args[0] == "render" && rest.size() == 2)
+        return MidiRender(rest[0], rest[1], soundfont, max_seconds);
     if (args[0] == "build" && rest.size() == 2) {
         WriteFileAtomically(rest[1], CompileMidiScore(ReadFileBytes(rest[0]), rest[0]));
         return kOk;

@@ -177,6 +177,19 @@ check "mivotool midi info" $'format\t1\ntracks\t4\ndivision\t480\nevents\t223\nl
     "$("$tool" midi info "$work/theme.mid")"
 
 check "mivotool midi render" "$work/theme.wav: 21300 ms" "$("$tool" midi render "$work/theme.mid" "$work/theme.wav" 2>&1)"
+# A 30-byte song of 24 days (a tempo of 16.7 s a quarter, then 2^28 ticks):
+# refused before anything is written; rendered with a limit that lets it, it
+# leaves nothing behind when interrupted.
+printf 'MThd\0\0\0\6\0\0\0\1\0\1MTrk\0\0\0\16\0\377\121\3\377\377\377\377\377\377\177\377\57\0' > "$work/long.mid"
+"$tool" midi render "$work/long.mid" "$work/long.wav" > /dev/null 2> "$work/long.err"; rc=$?
+check "mivotool midi render of a song past the limit: exit 1" "1" "$rc"
+grep -q "long.mid: the song lasts 2147483 s, more than 3600 s; nothing is written" "$work/long.err" \
+    && echo "ok   mivotool midi render: the limit is named" || { echo "FAIL render limit"; cat "$work/long.err"; fail=1; }
+"$tool" midi render "$work/long.mid" "$work/long.wav" --max-seconds 1000000000 > /dev/null 2>&1 &
+render=$!
+for _ in $(seq 1 100); do ls "$work"/long.wav.tmp* > /dev/null 2>&1 && break; sleep 0.05; done
+kill -INT $render; wait $render 2> /dev/null
+check "mivotool midi render interrupted: nothing left" "" "$(ls "$work" | grep '^long.wav')"
 
 # A sound that cannot be decoded: one line naming it, and the game goes on.
 mkdir -p "$work/badsound/scenario" "$work/badsound/resources"

@@ -53,6 +53,10 @@ inline constexpr uint64_t kPictureAllowance = uint64_t(128) << 20;
 void CheckDataCanFill(uint64_t needed, uint64_t data_size, uint64_t allowance, const std::string& name,
                       const char* what);
 
+// What all the frames and layers of one picture file may take together,
+// decoded: twice the largest bitmap.
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(1) << 30;
+
 enum class PictureKind { Unknown, LayeredImage, Bmp, Png, Jpeg };
 // By the first bytes: "Vusk" at 0, "BM" at 0, "PNG" at 1, FF D8 FF at 0.
 PictureKind DetectPicture(const void* data, size_t size);

@@ -84,6 +84,16 @@ class VuskReader {
         list_.frames_.clear();
         ReadHeader();
         const size_t count = r_.Count(frame_count_, 33, "frame count");
+        // First every frame's and layer's size from the headers alone: a
+        // file whose pictures would take more than a picture may is refused
+        // before anything is decoded.
+        const size_t frames_at = r_.Offset();
+        for (size_t i = 0; i < count; ++i) {
+            MeasureFrame();
+            if (options_.first_frame_only) break;
+        }
+        r_.Seek(frames_at);
+        held_ = 0;
         for (size_t i = 0; i < count; ++i) {
             ReadFrame(int(i));
             if (options_.first_frame_only) break;
@@ -141,22 +151,67 @@ class VuskReader {
     int32_t Version() const { return list_.contents_version_; }
     bool Blocked() const { return Version() >= 103 && list_.block_w_ > 0 && list_.block_h_ > 0; }
 
-    void ReadFrame(int index) {
-        auto frame = std::make_unique<TVuskFrame>();
-        TVuskFrame& f = *frame;
+    struct FrameHead {
+        int32_t w = 0, h = 0, bits = 0;
+        size_t layers = 0;
+    };
+
+    // A frame's fields up to its palette, its size counted against the
+    // budget.
+    FrameHead ReadFrameHead(TVuskFrame& f) {
         f.name = r_.Str();
         f.transparent_color = r_.I32();
         f.display_time = r_.I32();
         f.flags = r_.U8();
         r_.I32();
         const int32_t layer_count = r_.I32();
-        const int32_t w = r_.I32(), h = r_.I32(), bits = r_.I32();
-        if (!IsValidBitCount(bits))
-            r_.Fail("frame bit count " + std::to_string(bits) + " is not a pixel format");
-        if (w < 0 || h < 0) r_.Fail("negative frame size");
-        if (w > 0 && h > 0) CheckPictureSize(w, h, r_.Source());
-        const size_t layers = r_.Count(layer_count, 25, "layer count");
-        Reserve(w, h, bits, layers);
+        FrameHead head;
+        head.w = r_.I32(), head.h = r_.I32(), head.bits = r_.I32();
+        if (!IsValidBitCount(head.bits))
+            r_.Fail("frame bit count " + std::to_string(head.bits) + " is not a pixel format");
+        if (head.w < 0 || head.h < 0) r_.Fail("negative frame size");
+        if (head.w > 0 && head.h > 0) CheckPictureSize(head.w, head.h, r_.Source());
+        head.layers = r_.Count(layer_count, 25, "layer count");
+        Reserve(head.w, head.h, head.bits, head.layers);
+        return head;
+    }
+
+    // A layer's fields up to its planes.
+    void ReadLayerHead(TVuskLayer& l) {
+        r_.I32();
+        r_.I32();
+        l.visible = r_.U8() != 0;
+        l.transparent_color = r_.I32();
+        l.opacity = r_.I32();
+        if (Version() >= 101) l.alpha_flag = r_.U8() != 0;
+        l.name = r_.Str();
+    }
+
+    // A frame read for its sizes only: planes skipped, nothing allocated.
+    void MeasureFrame() {
+        TVuskFrame f;
+        const FrameHead head = ReadFrameHead(f);
+        if (head.bits <= 8) r_.Skip(size_t(4) << head.bits);
+        for (size_t i = 0; i < head.layers; ++i) {
+            TVuskLayer l;
+            ReadLayerHead(l);
+            r_.Skip(r_.Count(r_.I32(), 1, "colour plane size"));
+            if (Version() >= 100) {
+                const size_t alpha_size = r_.Count(r_.I32(), 1, "alpha plane size");
+                r_.Skip(alpha_size);
+                if (alpha_size > 0 && head.w > 0 && head.h > 0) ReserveAlpha(head.w, head.h);
+            }
+        }
+        if (Version() >= 104)
+            for (int i = 0; i < 2; ++i)
+                if (const int32_t c = r_.I32(); c > 0)
+                    r_.Skip(r_.Count(c, 16, "region count") * 16);
+    }
+
+    void ReadFrame(int index) {
+        auto frame = std::make_unique<TVuskFrame>();
+        TVuskFrame& f = *frame;
+        const auto [w, h, bits, layers] = ReadFrameHead(f);
         f.picture.SetSize(w, h, bits);
         if (bits <= 8)
             for (int i = 0; i < (1 << bits); ++i) f.picture.Palette()[size_t(i)] = r_.U32();
@@ -196,12 +251,16 @@ class VuskReader {
         CheckBudget();
     }
 
-    void ReserveAlpha(const TDIBSurface& frame_picture) {
-        held_ += uint64_t(frame_picture.Width()) * uint64_t(frame_picture.Height());
+    void ReserveAlpha(int32_t w, int32_t h) {
+        held_ += uint64_t(w) * uint64_t(h);
         CheckBudget();
     }
 
     void CheckBudget() const {
+        if (held_ > kMaxPictureFileBytes)
+            r_.Fail("its frames and layers would take " + std::to_string(held_ >> 20) +
+                    " MiB, more than the " + std::to_string(kMaxPictureFileBytes >> 20) +
+                    " MiB one picture may");
         if (held_ <= budget_) return;
         r_.Fail(std::to_string(r_.Size()) + " bytes of picture data cannot fill " + std::to_string(held_ >> 20) +
                 " MiB of frames and layers (at most " + std::to_string(budget_ >> 20) + " MiB); the file is damaged");
@@ -223,13 +282,7 @@ class VuskReader {
     std::unique_ptr<TVuskLayer> ReadLayer(const TVuskFrame& f, int frame_index) {
         auto layer = std::make_unique<TVuskLayer>();
         TVuskLayer& l = *layer;
-        r_.I32();
-        r_.I32();
-        l.visible = r_.U8() != 0;
-        l.transparent_color = r_.I32();
-        l.opacity = r_.I32();
-        if (Version() >= 101) l.alpha_flag = r_.U8() != 0;
-        l.name = r_.Str();
+        ReadLayerHead(l);
         // The planes' bytes are all written or cleared by DecodePlane.
         l.picture.SetSizeForOverwrite(f.picture.Width(), f.picture.Height(), f.picture.BitCount());
         l.picture.Palette() = f.picture.Palette();
@@ -242,7 +295,7 @@ class VuskReader {
             if (alpha_size > 0) {
                 const uint8_t* a = r_.Here();
                 r_.Skip(alpha_size);
-                ReserveAlpha(f.picture);
+                ReserveAlpha(f.picture.Width(), f.picture.Height());
                 l.alpha.emplace();
                 l.alpha->SetSizeForOverwrite(f.picture.Width(), f.picture.Height(), 8);
                 DecodePlane(a, alpha_size, true, frame_index, *l.alpha);

@@ -125,6 +125,10 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
         funcs_.SetRandSeed(1);
     }
     images_->trace = [this](const std::string& line) { Trace(line); };
+    if (!options.trace)
+        images_->report = [](const std::string& line) {
+            std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+        };
     if (options.image_cache_mb >= 0) images_->SetReserveBytes(size_t(options.image_cache_mb) << 20);
     platform::KeepFreedPictureMemory(size_t(64) << 20);
     // "@CGDither" as the status data left it.

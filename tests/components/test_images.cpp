@@ -41,6 +41,19 @@ TEST_F(PictureTest, MissingAndDamagedPictures) {
     EXPECT_EQ(other->Width, 0);
 }
 
+TEST_F(PictureTest, ADamagedPictureIsToldOnceWithoutATrace) {
+    std::vector<std::string> told;
+    host.cache.trace = nullptr;
+    host.cache.report = [&](const std::string& l) { told.push_back(l); };
+    host.files["bad.vkx"] = "Vusk and nothing more";
+    Image("bad", "bad.vkx");
+    Image("again", "bad.vkx");
+    host.cache.SetCacheMode(1);  // decoded anew: not told again
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("picture bad.vkx: ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("; nothing is shown"), std::string::npos) << told[0];
+}
+
 TEST_F(PictureTest, FrameTimes) {
     struct Case {
         std::vector<int32_t> delays;

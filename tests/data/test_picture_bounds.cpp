@@ -34,6 +34,28 @@ std::string FramesWithoutLayers(int frames, int32_t w, int32_t h) {
     return b;
 }
 
+// A layered image of one frame of w × h at 24 bits with `layers` layers,
+// each with a colour plane of `plane` bytes (never decoded: the file is
+// refused from its headers).
+std::string ManyLayers(int layers, int32_t w, int32_t h, size_t plane) {
+    std::string b = FramesWithoutLayers(1, w, h);
+    b.resize(b.size() - 8);  // the regions come after the layers
+    const size_t count_at = b.size() - 16;
+    for (int i = 0; i < 4; ++i) b[count_at + size_t(i)] = char(uint32_t(layers) >> (8 * i));
+    for (int i = 0; i < layers; ++i) {
+        for (int32_t v : {0, 0}) PutI32(b, v);
+        PutU8(b, 1);
+        for (int32_t v : {-1, 255}) PutI32(b, v);
+        PutU8(b, 0);
+        PutStr(b, "layer");
+        PutI32(b, int32_t(plane));
+        b += std::string(plane, 'x');
+        PutI32(b, 0);  // no alpha plane
+    }
+    for (int32_t v : {0, 0}) PutI32(b, v);
+    return b;
+}
+
 void PutBe32(std::string& s, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char(v >> (24 - 8 * i));
 }
@@ -118,6 +140,32 @@ TEST(PictureBounds, PicturesBeyondTheSizeCapNameTheFile) {
         } catch (const FormatError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(std::string(c.name) + ": ", 0), 0u) << e.what();
         }
+    }
+}
+
+TEST(PictureBounds, APictureOfManyLargeLayersIsRefusedFromItsHeaders) {
+    // 23 layers of 4000 × 4000 (1.1 GB decoded) from 600 KB, which could
+    // fill that much: refused by the whole picture's size, naming the file.
+    const std::string bytes = ManyLayers(23, 4000, 4000, 26000);
+    try {
+        LoadPictureFrames(bytes.data(), bytes.size(), "layers.vkx");
+        ADD_FAILURE() << "loaded";
+    } catch (const FormatError& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("layers.vkx", 0), 0u) << m;
+        EXPECT_NE(m.find("its frames and layers would take 1098 MiB, more than the 1024 MiB one "
+                         "picture may"),
+                  std::string::npos)
+            << m;
+    }
+    // Fewer layers of that size pass the headers (and then their planes,
+    // which are not pictures here, are what is damaged).
+    const std::string fewer = ManyLayers(2, 4000, 4000, 26000);
+    try {
+        LoadPictureFrames(fewer.data(), fewer.size(), "two.vkx");
+        ADD_FAILURE() << "loaded";
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("zlib"), std::string::npos) << e.what();
     }
 }
 

@@ -143,8 +143,10 @@ void TVuskCollection::Load(TVuskItem& item) {
         item.Frames.clear();
         item.Width = item.Height = item.TotalDelay = 0;
         item.Bytes = 0;
-        if (trace)
-            trace("  (picture " + SjisToUtf8(item.Name) + ": " + e.what() + "; nothing is shown)");
+        const std::string line =
+            "picture " + SjisToUtf8(item.Name) + ": " + e.what() + "; nothing is shown";
+        if (trace) trace("  (" + line + ")");
+        if (report && reported_.insert(item.Name).second) report(line);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,9 +74,13 @@ public:
     size_t ReservedItems() const { return reserve_.size(); }
 
     std::function<void(const std::string&)> trace;
+    // A damaged picture, told once per file (what the trace line says), so
+    // that a picture that shows nothing is never passed over in silence.
+    std::function<void(const std::string&)> report;
 
-private:
+  private:
     void Load(TVuskItem& item);
+    std::set<std::string> reported_;
     void Trim();
 
     FileReader reader_;

@@ -32,6 +32,7 @@ TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::strin
         case PictureKind::Unknown:
             throw FormatError(name + ": not a picture of a known kind");
     }
+    list.SetName(name);
     TVuskFrame& f = list.AddFrame();
     f.picture = std::move(pic.pixels);
     f.alpha = std::move(pic.alpha);

@@ -41,13 +41,24 @@ std::vector<uint32_t> VuskPermutation(uint32_t n, uint32_t seed) {
     return out;
 }
 
+namespace {
+
+// The list's own message, with the file and the frame asked for.
+[[noreturn]] void NoSuchFrame(const std::string& name, int index, int count) {
+    throw Error("Error:TVuskFrameList.GetFrame (" +
+                (name.empty() ? std::string("a picture") : name) + ": frame " +
+                std::to_string(index) + " of " + std::to_string(count) + ")");
+}
+
+}  // namespace
+
 TVuskFrame& TVuskFrameList::GetFrame(int index) {
-    if (index < 0 || index >= Count()) throw Error("Error:TVuskFrameList.GetFrame");
+    if (index < 0 || index >= Count()) NoSuchFrame(name_, index, Count());
     return *frames_[size_t(index)];
 }
 
 const TVuskFrame& TVuskFrameList::GetFrame(int index) const {
-    if (index < 0 || index >= Count()) throw Error("Error:TVuskFrameList.GetFrame");
+    if (index < 0 || index >= Count()) NoSuchFrame(name_, index, Count());
     return *frames_[size_t(index)];
 }
 
@@ -442,10 +453,15 @@ class VuskReader {
                 CopyArea(target, sx, sy, target, x0, y0, w, h, bits, plane);
             } else if (kind >= 0) {
                 // Only frames read before this one can be copied from.
-                if (kind >= frame_index) throw Error("Error:TVuskFrameList.GetFrame");
+                if (kind >= frame_index)
+                    plane.Fail("Error:TVuskFrameList.GetFrame (a block of frame " +
+                               std::to_string(frame_index) + " copied from frame " +
+                               std::to_string(kind) + ", which is not read yet)");
                 const TVuskFrame& other = list_.GetFrame(kind);
                 if (value < 0 || size_t(value) >= other.layers.size())
-                    throw Error("Error:TVuskFrameList.GetFrame");
+                    plane.Fail("Error:TVuskFrameList.GetFrame (a block copied from layer " +
+                               std::to_string(value) + " of frame " + std::to_string(kind) +
+                               ", which has " + std::to_string(other.layers.size()) + ")");
                 const TVuskLayer& l = *other.layers[size_t(value)];
                 const TDIBSurface* src = is_alpha ? (l.alpha ? &*l.alpha : nullptr) : &l.picture;
                 if (!src || src->Format().stored_bit_count != bits)
@@ -499,6 +515,7 @@ class VuskReader {
 void TVuskFrameList::LoadFromBytes(const void* data, size_t size, const std::string& name,
                                    const VuskLoadOptions& options) {
     ByteReader r(data, size, name);
+    name_ = name;
     version_ = 0;
     try {
         VuskReader(*this, r, options).Read();

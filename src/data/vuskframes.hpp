@@ -81,10 +81,15 @@ class TVuskFrameList {
     int32_t BlockHeight() const { return block_h_; }
     int JpegQuality() const { return jpeg_quality_; }
     int32_t IdentificationCode() const { return ident_; }
+    // The file the frames were read from ("" for a list made in memory).
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
 
     // ---- frames
     int Count() const { return int(frames_.size()); }
-    TVuskFrame& GetFrame(int index);  // "Error:TVuskFrameList.GetFrame" outside the list
+    // Outside the list: "Error:TVuskFrameList.GetFrame" with the file and
+    // the frame asked for.
+    TVuskFrame& GetFrame(int index);
     const TVuskFrame& GetFrame(int index) const;
     TVuskFrame& AddFrame();
     void Clear() { frames_.clear(); }
@@ -102,6 +107,7 @@ class TVuskFrameList {
   private:
     friend class VuskReader;
     int32_t ident_;
+    std::string name_;  // the file's, for messages
     int32_t version_ = 0;
     int32_t contents_version_ = 0;
     bool protected_ = false;

@@ -85,7 +85,8 @@ TWaveDecoder::TWaveDecoder(std::unique_ptr<TStream> source, const std::string& n
         fail("not a RIFF WAVE file");
     bool have_fmt = false, have_data = false;
     int64_t at = 12;
-    for (int n = 0; n < kMaxChunks && at + 8 <= file_size && !(have_fmt && have_data); ++n) {
+    int n = 0;
+    for (; n < kMaxChunks && at + 8 <= file_size && !(have_fmt && have_data); ++n) {
         uint8_t ch[8];
         src_->SetPosition(at);
         if (src_->Read(ch, 8) != 8) break;
@@ -122,6 +123,9 @@ TWaveDecoder::TWaveDecoder(std::unique_ptr<TStream> source, const std::string& n
         }
         at = body + size + (size & 1);
     }
+    if (n == kMaxChunks && !(have_fmt && have_data))
+        fail("its first " + std::to_string(kMaxChunks) + " chunks hold no " +
+             (have_fmt ? "data" : "format") + " chunk; the file is damaged");
     if (!have_fmt) fail("no format chunk");
     if (!have_data) fail("no data chunk");
     const int ch = in_.channels;

@@ -170,7 +170,15 @@ TEST(Vusk, GetFrameOutsideTheList) {
         list.GetFrame(0);
         FAIL();
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Error:TVuskFrameList.GetFrame");
+        EXPECT_STREQ(e.what(), "Error:TVuskFrameList.GetFrame (a picture: frame 0 of 0)");
+    }
+    const std::string bytes = list.SaveToBytes();
+    list.LoadFromBytes(bytes.data(), bytes.size(), "none.vkx");
+    try {
+        list.GetFrame(3);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Error:TVuskFrameList.GetFrame (none.vkx: frame 3 of 0)");
     }
 }
 

@@ -162,7 +162,13 @@ TEST(VuskFiles, BlockFromAFrameNotYetReadIsAnError) {
         list.LoadFromBytes(b.data(), b.size(), "blocks.vkx");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Error:TVuskFrameList.GetFrame");
+        // The list's message, with the file and the place.
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "blocks.vkx colour plane: Error:TVuskFrameList.GetFrame (a block of frame 0 "
+                      "copied from frame 1, which is not read yet) at offset 0x",
+                      0),
+                  0u)
+            << e.what();
     }
 }
 

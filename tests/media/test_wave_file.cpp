@@ -127,6 +127,25 @@ TEST(WaveFile, DamagedFilesAreRefusedWithTheirName) {
     }
 }
 
+TEST(WaveFile, EmptyChunksBeforeTheFormatAreNamedForWhatTheyAre) {
+    // 200000 empty chunks, then the file's own format and data.
+    const std::string good = EncodeWaveFile(WAVE_FORMAT_PCM, 1, 8000, 16, Sweep(10, 1));
+    std::string padded = good.substr(0, 12);
+    for (int i = 0; i < 200000; ++i) padded += std::string("junk\0\0\0\0", 8);
+    padded += good.substr(12);
+    try {
+        Open(padded, "padded.wav");
+        ADD_FAILURE() << "read";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "padded.wav: its first 4096 chunks hold no format chunk; the file is damaged");
+    }
+    // A few such chunks are passed over.
+    padded = good.substr(0, 12) + std::string(100 * 8, '\0') + good.substr(12);
+    for (size_t i = 0; i < 100; ++i) padded.replace(12 + i * 8, 4, "junk");
+    EXPECT_EQ(Decode(*Open(padded)), Sweep(10, 1));
+}
+
 TEST(WaveFile, ReadFromAnArchiveThroughAWindow) {
     ScratchDir dir;
     TVrFileManager files;

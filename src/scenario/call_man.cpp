@@ -89,6 +89,14 @@ TCallMan::~TCallMan() = default;
 
 script::TParamCollection& TCallMan::Vars() { return env_.Vars(); }
 
+void TCallMan::CallTooDeep(const std::string& page_name) {
+    const std::string text =
+        SjisToUtf8(page_name) + ": calls nested more than " + std::to_string(kMaxCallDepth) +
+        " deep (a page that calls itself without end?); the call fails and the page ends";
+    if (too_deep_told_.insert(page_name).second) host_.Warn(text);
+    throw Error(text);
+}
+
 TPage* TCallMan::GetPage(std::string_view name) {
     pc = 0;
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "components/world/timer_list.hpp"
 #include "data/streams.hpp"
 #include "scenario/engine_host.hpp"
-#include "components/world/timer_list.hpp"
 #include "scenario/page.hpp"
 #include "script/params.hpp"
 
@@ -63,6 +64,10 @@ private:
 class TCallMan {
 public:
     static constexpr size_t kPageCache = 20;
+    // Calls nested deeper fail (the calling page ends, as on any error),
+    // with one warning naming the page: a page that calls itself without end
+    // would otherwise take all memory.
+    static constexpr int kMaxCallDepth = 10000;
 
     TCallMan(TEngineHost& host, script::TSysFuncMan& env, TTimerList& events);
     ~TCallMan();
@@ -85,6 +90,9 @@ public:
     // True when the expression leaves a Result that reads true.
     bool Condition(script::TMivoParser* e);
     TEngineHost& Host() { return host_; }
+    // Raises the error of a call beyond kMaxCallDepth made from `page`,
+    // warning once for each page.
+    [[noreturn]] void CallTooDeep(const std::string& page);
     script::TSysFuncMan& Env() { return env_; }
     script::TParamCollection& Vars();
     TTimerList& Events() { return events_; }
@@ -108,20 +116,21 @@ public:
     int32_t level = 2;
 
 private:
-    void ExecuteOne(bool& yield);
-    int RunOne();
-    bool StartEvent(int32_t at_level);
-    void StepOnce();
-    void TraceCommand(const TPage& p, int index, const char* prefix);
+  std::set<std::string> too_deep_told_;
+  void ExecuteOne(bool& yield);
+  int RunOne();
+  bool StartEvent(int32_t at_level);
+  void StepOnce();
+  void TraceCommand(const TPage& p, int index, const char* prefix);
 
-    TEngineHost& host_;
-    script::TSysFuncMan& env_;
-    TTimerList& events_;
-    std::list<std::unique_ptr<TPage>> pages_;  // most recently used first
-    const TCommand* last_traced_ = nullptr;
-    long executed_ = 0;
-    bool idle_ = false;
-    bool waits_for_input_ = false;
+  TEngineHost& host_;
+  script::TSysFuncMan& env_;
+  TTimerList& events_;
+  std::list<std::unique_ptr<TPage>> pages_;  // most recently used first
+  const TCommand* last_traced_ = nullptr;
+  long executed_ = 0;
+  bool idle_ = false;
+  bool waits_for_input_ = false;
 };
 
 }  // namespace mivo

@@ -101,6 +101,7 @@ public:
         for (const auto& e : fields[4].list)
             if (TCustomParam* v = man.Eval(e.get())) call_args.push_back(v->AsStr());
         // 3. The return point.
+        if (man.stack.Count() >= TCallMan::kMaxCallDepth) man.CallTooDeep(page->name);
         TStack& f = man.stack.Push();
         f.page_name = page->name;
         f.pc = pc;

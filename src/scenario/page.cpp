@@ -115,6 +115,9 @@ void TPage::Load(std::string_view bytes, const std::string& page_name) {
                                                       static_cast<size_t>(k)]);
         // A command is at least its code and its 10-byte header.
         int32_t count = ReadCount(s, 11, "command count");
+        if (count > kMaxCommands)
+            throw FormatError(std::to_string(count) + " commands, more than the " +
+                              std::to_string(kMaxCommands) + " a page may hold");
         commands.reserve(static_cast<size_t>(count));
         // 3. The commands.
         for (int32_t i = 0; i < count; ++i) {

@@ -29,6 +29,9 @@ class TPage {
 public:
     static constexpr int32_t kMinVersion = 103;
     static constexpr int32_t kMaxVersion = 116;
+    // More commands than any game puts in one page: a page beyond is
+    // refused (each command takes about a kilobyte once read).
+    static constexpr int32_t kMaxCommands = 1 << 18;
 
     TPage();
     ~TPage();

@@ -666,6 +666,9 @@ void BuildPageFromSource(std::string_view text, const std::string& source,
             }
         }
         if (!given.empty()) throw FormatError(where + ": " + L.word + " has no field " + given.begin()->first);
+        if (out.commands.size() >= size_t(TPage::kMaxCommands))
+            throw FormatError(where + ": more than the " + std::to_string(TPage::kMaxCommands) +
+                              " commands a page may hold");
         out.commands.push_back(std::move(cmd));
     }
 

@@ -83,6 +83,34 @@ TEST(Engine, CallsWithArgumentsAndResults) {
     EXPECT_EQ(g.Var("fresh"), "<none>");
 }
 
+TEST(Engine, APageThatCallsItselfWithoutEndStopsAtTheDepthLimit) {
+    GameHarness g({{"start",
+                    "VarNew name=n type=int value=0 scope=global runon\n"
+                    "VarNew name=done type=bool value=FALSE scope=global runon\n"
+                    "Call page=\"deep.zsb\" result=r cond=TRUE runon\n"
+                    "Calc expr=\"done = TRUE\" runon\n"},
+                   {"deep",
+                    "page version=116 result=int\n"
+                    "Calc expr=\"n = n + 1\" runon\n"
+                    "Call page=\"deep.zsb\" result=r cond=\"n < 1000000\" runon\n"}});
+    int deepest = 0;
+    for (int i = 0; i < 400 && g.Var("done") != "TRUE"; ++i) {
+        g.Frames(1);
+        deepest = std::max(deepest, g.Engine().stack.Count());
+    }
+    // The call that would go deeper fails and its page ends; every caller
+    // then goes on, and the game with them.
+    EXPECT_EQ(g.Var("done"), "TRUE");
+    EXPECT_EQ(g.Var("n"), std::to_string(mivo::TCallMan::kMaxCallDepth));
+    EXPECT_LE(deepest, mivo::TCallMan::kMaxCallDepth);
+    EXPECT_EQ(g.Engine().stack.Count(), 0);
+    ASSERT_EQ(g.Shown().size(), 1u);  // said once
+    EXPECT_EQ(
+        g.Shown()[0],
+        "deep.zsb: calls nested more than 10000 deep (a page that calls itself without end?); "
+        "the call fails and the page ends");
+}
+
 TEST(Engine, IfElseifElseChains) {
     GameHarness g({{"start",
                     "VarNew name=log type=str value=\"\\\"\\\"\" runon\n"

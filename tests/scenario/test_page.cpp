@@ -174,6 +174,37 @@ TEST(PageLoader, RejectsBadRecords) {
     }
 }
 
+TEST(PageLoader, APageOfMoreCommandsThanAnyGameWritesIsRefused) {
+    // The count fits the file (eleven bytes a command), but no game has so
+    // many commands in one page: refused before any is made.
+    PageBytes p;
+    std::string b = p.Build();
+    const int32_t count = TPage::kMaxCommands + 1;
+    b.replace(b.size() - 4, 4, std::string(4, '\0'));
+    for (int i = 0; i < 4; ++i) b[b.size() - 4 + size_t(i)] = char(uint32_t(count) >> (8 * i));
+    b += std::string(size_t(count) * 11, '\0');
+    TPage page;
+    try {
+        page.Load(b, "long.zsb");
+        ADD_FAILURE() << "loaded";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "long.zsb: 262145 commands, more than the 262144 a page may hold", 0),
+                  0u)
+            << e.what();
+    }
+    // Built from source: the line past the limit is named.
+    std::string src;
+    for (int i = 0; i <= TPage::kMaxCommands; ++i) src += "Label name=x runon\n";
+    try {
+        BuildPageFromSource(src, "long.src", "long.zsb", page);
+        ADD_FAILURE() << "built";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "long.src:262145: more than the 262144 commands a page may hold");
+    }
+}
+
 TEST(PageSource, DumpBuildRoundTripOfEveryCommand) {
     std::string src =
         "page version=116 result=str\n"

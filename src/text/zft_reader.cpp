@@ -79,6 +79,21 @@ ZftIndex ReadZftIndex(TStream& file, const std::string& shown_name) {
     hd.metrics = ReadOutlineMetrics(h + 92);
     hd.listed = h[304] != 0;
 
+    // The metrics place glyphs in cells, added to and taken from positions:
+    // values beyond any picture's size belong to a damaged file.
+    const std::pair<const char*, int32_t> metrics[] = {
+        {"height", hd.metrics.height},
+        {"ascent", hd.metrics.ascent},
+        {"descent", hd.metrics.descent},
+        {"em square", hd.metrics.em_square},
+        {"strike-out size", hd.metrics.strikeout_size},
+        {"strike-out position", hd.metrics.strikeout_position},
+        {"underline size", hd.metrics.underline_size},
+        {"underline position", hd.metrics.underline_position},
+    };
+    for (const auto& [what, v] : metrics)
+        if (v < -kMaxSurfaceSide || v > kMaxSurfaceSide)
+            Damaged(shown_name, std::string(what) + " " + std::to_string(v) + " out of range");
     if (hd.index_size < 0 || hd.index_size > ix.file_size - kZftIndexStart)
         Damaged(shown_name, "glyph index of " + std::to_string(hd.index_size) + " bytes beyond the end of the file");
     if (hd.glyph_count < 0 || hd.glyph_count > kZftMaxGlyphs)

@@ -173,18 +173,64 @@ TEST(PixelFontFile, DamagedFilesAreRefusedWithTheFileNameAndWhatIsWrong) {
     const std::string index = IndexOf(good);
     const Damage cases[] = {
         {"empty", [](std::string) { return std::string(); }, "no pixel-font signature"},
-        {"other signature", [](std::string b) { b[0] = 'X'; return b; }, "no pixel-font signature"},
+        {"other signature",
+         [](std::string b) {
+             b[0] = 'X';
+             return b;
+         },
+         "no pixel-font signature"},
         {"signature only", [](std::string b) { return b.substr(0, 14); }, "header cut short"},
         {"header cut", [](std::string b) { return b.substr(0, 200); }, "header cut short"},
-        {"negative index size", [=](std::string b) { PatchI32(b, header + 4, -1); return b; }, "beyond the end"},
-        {"index beyond the file", [=](std::string b) { PatchI32(b, header + 4, 1 << 30); return b; }, "beyond the end"},
-        {"glyph count too large", [=](std::string b) { PatchI32(b, header + 88, 65536); return b; }, "glyph count 65536"},
-        {"negative glyph count", [=](std::string b) { PatchI32(b, header + 88, -3); return b; }, "glyph count -3"},
-        {"glyphs without index", [=](std::string b) { return WithIndex(b, "", false); }, "without a glyph index"},
-        {"index not zlib", [=](std::string b) { return WithIndex(b, "garbage!", false); }, "does not inflate"},
-        {"index short", [=](std::string b) { return WithIndex(b, index.substr(0, 36)); }, "does not hold"},
-        {"index long", [=](std::string b) { return WithIndex(b, index + std::string(18, '\0')); }, "does not inflate"},
-        {"count above the index", [=](std::string b) { PatchI32(b, header + 88, 60000); return b; }, "does not hold"},
+        {"negative index size",
+         [=](std::string b) {
+             PatchI32(b, header + 4, -1);
+             return b;
+         },
+         "beyond the end"},
+        {"index beyond the file",
+         [=](std::string b) {
+             PatchI32(b, header + 4, 1 << 30);
+             return b;
+         },
+         "beyond the end"},
+        {"glyph count too large",
+         [=](std::string b) {
+             PatchI32(b, header + 88, 65536);
+             return b;
+         },
+         "glyph count 65536"},
+        {"negative glyph count",
+         [=](std::string b) {
+             PatchI32(b, header + 88, -3);
+             return b;
+         },
+         "glyph count -3"},
+        {"ascent near 2^31",
+         [=](std::string b) {
+             PatchI32(b, header + 92 + 8, 0x7FFFFFF0);
+             return b;
+         },
+         "ascent 2147483632 out of range"},
+        {"underline below -2^31 + 16",
+         [=](std::string b) {
+             PatchI32(b, header + 92 + 192, int32_t(0x80000010u));
+             return b;
+         },
+         "underline position -2147483632 out of range"},
+        {"glyphs without index", [=](std::string b) { return WithIndex(b, "", false); },
+         "without a glyph index"},
+        {"index not zlib", [=](std::string b) { return WithIndex(b, "garbage!", false); },
+         "does not inflate"},
+        {"index short", [=](std::string b) { return WithIndex(b, index.substr(0, 36)); },
+         "does not hold"},
+        {"index long", [=](std::string b) { return WithIndex(b, index + std::string(18, '\0')); },
+         "does not inflate"},
+        {"count above the index",
+         [=](std::string b) {
+             PatchI32(b, header + 88, 60000);
+             return b;
+         },
+         "does not hold"},
         {"picture beyond the file",
          [=](std::string b) {
              std::string ix = index;

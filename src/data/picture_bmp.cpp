@@ -121,6 +121,7 @@ DecodedPicture DecodeBmp(const void* data, size_t size, const std::string& name)
     const bool run_length = compression == kRle8 || compression == kRle4;
     if (!run_length && DibRowSize(w, bits) * uint64_t(h) > r.Remaining()) r.Fail("pixel data truncated");
     if (run_length) CheckDataCanFill(uint64_t(w) * uint64_t(h), r.Remaining(), kPictureAllowance / 4, name, "RLE pixels");
+    CheckDecodedPictureSize(w, h, name);
     DecodedPicture out;
     out.pixels.SetSize(wi, hi, 24);
     auto row_of = [&](int32_t stored_row) { return out.pixels.Row(top_down ? stored_row : hi - 1 - stored_row); };

@@ -40,6 +40,9 @@ TDIBSurface ConvertTo24(const TDIBSurface& src);
 // anything is allocated.
 void SetPictureSizeLimit(uint64_t max_pixels);
 void CheckPictureSize(int64_t width, int64_t height, const std::string& name);
+// A picture decoded to 24 bits must fit one bitmap (kMaxSurfaceBytes):
+// checked from the header, before the pixels are decoded.
+void CheckDecodedPictureSize(int64_t width, int64_t height, const std::string& name);
 
 // No picture data of N bytes is given more memory than it can fill: deflate
 // makes at most about 1032 bytes of one (and no other coding the decoders

@@ -1,5 +1,6 @@
 // Shared pieces of the picture codecs: detection, the size guard and the
 // conversion to 24 bits.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,17 @@ void CheckPictureSize(int64_t width, int64_t height, const std::string& name) {
         uint64_t(width) * uint64_t(height) > g_max_pixels)
         throw FormatError(name + ": picture size " + std::to_string(width) + "x" + std::to_string(height) +
                           " out of range");
+}
+
+void CheckDecodedPictureSize(int64_t width, int64_t height, const std::string& name) {
+    // Rows of 24-bit pixels padded to four bytes, as the bitmap keeps them.
+    const uint64_t bytes = (uint64_t(std::max<int64_t>(width, 0)) * 3 + 3) / 4 * 4 *
+                           uint64_t(std::max<int64_t>(height, 0));
+    if (bytes > kMaxSurfaceBytes)
+        throw FormatError(name + ": a picture of " + std::to_string(width) + "x" +
+                          std::to_string(height) + " takes " + std::to_string(bytes >> 20) +
+                          " MiB at 24 bits, more than the " +
+                          std::to_string(kMaxSurfaceBytes >> 20) + " MiB of the largest picture");
 }
 
 void CheckDataCanFill(uint64_t needed, uint64_t data_size, uint64_t allowance, const std::string& name,

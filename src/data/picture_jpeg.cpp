@@ -59,6 +59,7 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, std::vector<uint8_
         // that belongs to a damaged file.
         CheckDataCanFill(uint64_t(cinfo.image_width) * cinfo.image_height, size, kPictureAllowance / 4, name,
                          "JPEG pixels");
+        CheckDecodedPictureSize(cinfo.image_width, cinfo.image_height, name);
     } catch (const Error& e) {
         size_error = e.what();
         jpeg_destroy_decompress(&cinfo);

@@ -102,7 +102,7 @@ Options Parse(const Args& args, size_t first) {
 int ToPng(const Options& o) {
     if (o.files.size() != 2) throw UsageError("topng takes IN and OUT");
     const std::string bytes = ReadAll(o.files[0]);
-    TVuskFrameList list = LoadPictureFrames(bytes.data(), bytes.size(), o.files[0], o.ident);
+    TVuskFrameList list = LoadWholePictureFrames(bytes.data(), bytes.size(), o.files[0], o.ident);
     if (o.frame < 0 || o.frame >= list.Count())
         throw Error(o.files[0] + ": no frame " + std::to_string(o.frame) + " (it has " + std::to_string(list.Count()) + ")");
     TVuskFrame& f = list.GetFrame(o.frame);
@@ -114,7 +114,7 @@ int ToPng(const Options& o) {
 int ToVkx(const Options& o) {
     if (o.files.size() != 2) throw UsageError("tovkx takes IN and OUT");
     const std::string bytes = ReadAll(o.files[0]);
-    TVuskFrameList list = LoadPictureFrames(bytes.data(), bytes.size(), o.files[0], o.ident);
+    TVuskFrameList list = LoadWholePictureFrames(bytes.data(), bytes.size(), o.files[0], o.ident);
     TVuskFrameList out(o.ident);
     for (int i = 0; i < list.Count(); ++i) {
         TVuskFrame& src = list.GetFrame(i);
@@ -166,7 +166,8 @@ int Info(const Options& o) {
     if (o.files.size() != 1) throw UsageError("info takes one FILE");
     const std::string bytes = ReadAll(o.files[0]);
     const PictureKind kind = DetectPicture(bytes.data(), bytes.size());
-    const TVuskFrameList list = LoadPictureFrames(bytes.data(), bytes.size(), o.files[0], o.ident);
+    const TVuskFrameList list =
+        LoadWholePictureFrames(bytes.data(), bytes.size(), o.files[0], o.ident);
     const char* kinds[] = {"unknown", "layered image", "BMP", "PNG", "JPEG"};
     std::printf("%s: %s\n", o.files[0].c_str(), kinds[int(kind)]);
     if (kind == PictureKind::LayeredImage) {

@@ -44,7 +44,8 @@ int64_t ParseInt(const std::string& s, const char* what) {
 
 std::unique_ptr<TVuskFrameList> LoadFrames(const std::string& path) {
     const std::string bytes = ReadFileBytes(path);
-    return std::make_unique<TVuskFrameList>(LoadPictureFrames(bytes.data(), bytes.size(), path));
+    return std::make_unique<TVuskFrameList>(
+        LoadWholePictureFrames(bytes.data(), bytes.size(), path));
 }
 
 void LoadSurface(const std::string& path, TDIBX& surface) {

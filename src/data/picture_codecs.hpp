@@ -17,6 +17,9 @@ namespace mivo {
 struct DecodedPicture {
     TDIBSurface pixels;                // 24 bits
     std::optional<TDIBSurface> alpha;  // 8 bits, same size
+    // What is wrong with a picture that could still be shown (a JPEG whose
+    // data ends early), naming the file; "" for a whole picture.
+    std::string damage;
 };
 
 DecodedPicture DecodeBmp(const void* data, size_t size, const std::string& name);

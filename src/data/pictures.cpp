@@ -33,9 +33,17 @@ TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::strin
             throw FormatError(name + ": not a picture of a known kind");
     }
     list.SetName(name);
+    list.SetDamage(pic.damage);
     TVuskFrame& f = list.AddFrame();
     f.picture = std::move(pic.pixels);
     f.alpha = std::move(pic.alpha);
+    return list;
+}
+
+TVuskFrameList LoadWholePictureFrames(const void* data, size_t size, const std::string& name,
+                                      int32_t ident, const VuskLoadOptions& options) {
+    TVuskFrameList list = LoadPictureFrames(data, size, name, ident, options);
+    if (!list.Damage().empty()) throw FormatError(list.Damage());
     return list;
 }
 

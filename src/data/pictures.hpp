@@ -20,6 +20,11 @@ namespace mivo {
 TVuskFrameList LoadPictureFrames(const void* data, size_t size, const std::string& name, int32_t ident = 0,
                                  const VuskLoadOptions& options = {});
 
+// The same for tools, which take only whole pictures: a picture that is
+// damaged but could be shown (Damage() not empty) throws a FormatError too.
+TVuskFrameList LoadWholePictureFrames(const void* data, size_t size, const std::string& name,
+                                      int32_t ident = 0, const VuskLoadOptions& options = {});
+
 // The bytes of a game file, or nothing when the game has no such file.
 using GameFileBytes = std::function<std::optional<std::string>(const std::string& name)>;
 // A game's picture file by name, its bytes read through `read`: its frames,

@@ -490,6 +490,7 @@ class VuskReader {
     void DecodeJpegPlane(const uint8_t* data, size_t size, TDIBSurface& target) {
         if (target.IsEmpty()) return;
         DecodedPicture pic = DecodeJpeg(data, size, r_.Source() + " JPEG plane");
+        list_.SetDamage(pic.damage);
         if (pic.pixels.Width() != target.Width() || pic.pixels.Height() != target.Height())
             r_.Fail("JPEG plane size differs from its frame");
         if (target.BitCount() < 15) r_.Fail("JPEG plane in a palette picture");
@@ -516,6 +517,7 @@ void TVuskFrameList::LoadFromBytes(const void* data, size_t size, const std::str
                                    const VuskLoadOptions& options) {
     ByteReader r(data, size, name);
     name_ = name;
+    damage_.clear();
     version_ = 0;
     try {
         VuskReader(*this, r, options).Read();

@@ -84,6 +84,13 @@ class TVuskFrameList {
     // The file the frames were read from ("" for a list made in memory).
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    // What is wrong with a picture that could still be shown (a JPEG whose
+    // data ends early), naming the file; "" for a whole picture. Players
+    // show it and say so; tools refuse it.
+    const std::string& Damage() const { return damage_; }
+    void SetDamage(const std::string& damage) {
+        if (damage_.empty()) damage_ = damage;
+    }
 
     // ---- frames
     int Count() const { return int(frames_.size()); }
@@ -108,6 +115,7 @@ class TVuskFrameList {
     friend class VuskReader;
     int32_t ident_;
     std::string name_;  // the file's, for messages
+    std::string damage_;
     int32_t version_ = 0;
     int32_t contents_version_ = 0;
     bool protected_ = false;

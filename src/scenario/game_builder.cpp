@@ -91,7 +91,7 @@ std::string ReplaceBackslashes(std::string s) {
 }  // namespace
 
 std::string PictureAsLayeredImage(const std::string& bytes, const std::string& name, int32_t identification_code) {
-    TVuskFrameList in = LoadPictureFrames(bytes.data(), bytes.size(), name);
+    TVuskFrameList in = LoadWholePictureFrames(bytes.data(), bytes.size(), name);
     TVuskFrameList out(identification_code);
     for (int i = 0; i < in.Count(); ++i) {
         const TVuskFrame& from = in.GetFrame(i);

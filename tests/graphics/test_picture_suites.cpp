@@ -188,3 +188,105 @@ TEST(PngSuite, DamagedFilesAreRefusedWithTheirName) {
         }
     }
 }
+
+namespace {
+
+// A JPEG of four flat 16 × 16 squares written by libjpeg in a four-colour
+// space, from ink values stored inverted (Adobe's way: 255 no ink).
+std::string MakeFourColourJpeg(J_COLOR_SPACE space, const uint8_t (&inks)[4][4]) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 32;
+    cinfo.image_height = 32;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, space);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(32 * 4);
+    while (cinfo.next_scanline < 32) {
+        for (uint32_t x = 0; x < 32; ++x)
+            std::memcpy(&row[x * 4], inks[(cinfo.next_scanline / 16) * 2 + x / 16], 4);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+std::string GradientJpeg() {
+    TDIBSurface s(64, 64, 24);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            s.SetPixel(x, y, uint32_t(x * 4) | uint32_t(y * 4) << 8 | 0x400000);
+    return EncodeJpeg(s, 90);
+}
+
+}  // namespace
+
+TEST(JpegSuite, FourColourPicturesBecomeRgb) {
+    // Inverted inks C, M, Y, K and the colour they make: each ink's share of
+    // what the black leaves.
+    const uint8_t inks[4][4] = {
+        {255, 255, 255, 255}, {200, 100, 50, 128}, {0, 255, 255, 255}, {255, 255, 255, 0}};
+    const uint32_t want[4] = {0xFFFFFF, 0x643219, 0x00FFFF, 0x000000};  // 0xRRGGBB
+    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+        const std::string jpg = MakeFourColourJpeg(space, inks);
+        const DecodedPicture p = DecodeJpeg(jpg.data(), jpg.size(), "inks.jpg");
+        ASSERT_EQ(p.pixels.Width(), 32);
+        EXPECT_EQ(p.damage, "");
+        for (int q = 0; q < 4; ++q) {
+            const uint8_t* s = p.pixels.Row(8 + (q / 2) * 16) + 3 * (8 + (q % 2) * 16);
+            const int got[3] = {s[2], s[1], s[0]};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], int((want[q] >> (16 - 8 * c)) & 0xFF), 4)
+                    << (space == JCS_CMYK ? "CMYK" : "YCCK") << " square " << q << " channel " << c;
+        }
+    }
+}
+
+TEST(JpegSuite, APictureCutShortIsShownButToldAndToolsRefuseIt) {
+    const std::string whole = GradientJpeg();
+    const std::string cut = whole.substr(0, whole.size() * 6 / 10);
+    const DecodedPicture p = DecodeJpeg(cut.data(), cut.size(), "cut.jpg");
+    EXPECT_EQ(p.pixels.Width(), 64);
+    EXPECT_EQ(p.damage,
+              "cut.jpg: the JPEG data ends early (Premature end of JPEG file); the rows it lacks "
+              "are grey");
+    EXPECT_EQ(DecodeJpeg(whole.data(), whole.size(), "whole.jpg").damage, "");
+    // The player shows it and says so; a tool takes whole pictures only.
+    EXPECT_EQ(LoadPictureFrames(cut.data(), cut.size(), "cut.jpg").Damage(), p.damage);
+    try {
+        LoadWholePictureFrames(cut.data(), cut.size(), "cut.jpg");
+        ADD_FAILURE() << "taken";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), p.damage);
+    }
+}
+
+TEST(JpegSuite, TwelveBitSamplesAreUnsupportedNotDamaged) {
+    // The frame header of an extended-sequential picture of 12-bit samples.
+    std::string jpg = GradientJpeg();
+    const size_t sof = jpg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpg[sof + 1] = char(0xC1);
+    jpg[sof + 4] = 12;
+    try {
+        DecodeJpeg(jpg.data(), jpg.size(), "deep.jpg");
+        ADD_FAILURE() << "decoded";
+    } catch (const UnsupportedError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "deep.jpg: unsupported JPEG of samples of more than 8 bits", 0),
+                  0u)
+            << e.what();
+    }
+}

@@ -111,6 +111,11 @@ void TVuskCollection::Load(TVuskItem& item) {
         options.frames_only = true;
         TVuskFrameList frames =
             LoadPictureFrames(bytes->data(), bytes->size(), item.Name, ident_, options);
+        // A picture that can still be shown is shown, and what is wrong said.
+        if (!frames.Damage().empty()) {
+            if (trace) trace("  (" + frames.Damage() + ")");
+            if (report && reported_.insert(item.Name).second) report(frames.Damage());
+        }
         for (int i = 0; i < frames.Count(); ++i) {
             TVuskFrame& src = frames.GetFrame(i);
             if (item.WantMask && !src.alpha && src.transparent_rgb >= 0)

@@ -33,9 +33,10 @@ TRect TFontPixel::DrawGlyph(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect
 
     // A picture narrower than its cell (and its own spacing) is centred by
     // where its ink sits within its ABC widths.
+    // (In 64 bits: a size asked for may be any number.)
     int32_t c = 0;
-    const int32_t free = std::min(cw, size) - w;
-    if (left_offset + right_spacing < free) {
+    const int64_t free = std::min<int64_t>(cw, size) - w;
+    if (int64_t(left_offset) + right_spacing < free) {
         if (!abc_known_ && owner_)
             abc_ =
                 owner_->GetAbcWidths(code, font_name, owner_->GetCharset(font_name), style, size);
@@ -46,7 +47,7 @@ TRect TFontPixel::DrawGlyph(TCustomDIBX& colour, TCustomDIBX& alpha, const TRect
         if (abc.a + abc.c != 0 && total != 0)
             c = DivideRoundingEven((int64_t(abc.a) + abc.b / 2) * free, total);
         else
-            c = free / 2;
+            c = int32_t(free / 2);
         c = std::max(0, c - left_offset);
     }
 

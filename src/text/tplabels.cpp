@@ -1,6 +1,7 @@
 #include "text/tplabels.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -18,8 +19,22 @@ namespace {
 // damaged record, a runaway script) must not allocate a giant surface.
 constexpr int64_t kMaxLabelPixels = int64_t(1) << 24;
 
-int32_t NonNegative(int32_t v) {
-    return std::max(0, v);
+// A border or shadow is drawn at most this wide: a width read from a damaged
+// record must not overflow the sizes it is added to.
+constexpr int32_t kMaxDecoration = 1024;
+
+int32_t Decoration(int32_t v) {
+    return std::clamp(v, 0, kMaxDecoration);
+}
+
+// Sizes are summed in 64 bits and kept within 32.
+int32_t Saturated(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A character is never wider than a picture may be.
+int32_t Advance(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, -kMaxSurfaceSide, kMaxSurfaceSide));
 }
 
 }  // namespace
@@ -73,13 +88,13 @@ void TTpLabelList::Clear() {
 }
 
 void TTpLabelList::Measure(TTpLabelDIB& l, std::unordered_map<uint16_t, int32_t>& known) {
-    const int32_t extra = 2 * NonNegative(border_width_) + NonNegative(shadow_width_);
+    const int32_t extra = 2 * Decoration(border_width_) + Decoration(shadow_width_);
     l.codes_.clear();
     l.advances_.clear();
     for (size_t i = 0; i < l.text_.size(); i += sjis::CharLen(l.text_, i))
         l.codes_.push_back(sjis::CodeAt(l.text_, i));
-    l.width_ = 0;
-    l.height_ = font_size_ + extra;
+    int64_t width = 0;
+    l.height_ = Saturated(int64_t(font_size_) + extra);
     for (size_t k = 0; k < l.codes_.size(); ++k) {
         const uint16_t code = l.codes_[k];
         int32_t advance = 0;
@@ -89,18 +104,20 @@ void TTpLabelList::Measure(TTpLabelDIB& l, std::unordered_map<uint16_t, int32_t>
             if (k + 1 == l.codes_.size()) {
                 const GlyphMetricsInfo m =
                     fonts_->GetGlyphMetrics(code, font_name_, style_, font_size_);
-                advance = m.left_bearing + m.width + extra;
+                advance = Advance(int64_t(m.left_bearing) + m.width + extra);
             } else if (auto it = known.find(code); it != known.end()) {
                 advance = it->second;
             } else {
                 const GlyphMetricsInfo m =
                     fonts_->GetGlyphMetrics(code, font_name_, style_, font_size_);
-                advance = known[code] = m.left_bearing + m.width + m.trailing_space + extra;
+                advance = known[code] =
+                    Advance(int64_t(m.left_bearing) + m.width + m.trailing_space + extra);
             }
         }
         l.advances_.push_back(advance);
-        l.width_ += advance;
+        width += advance;
     }
+    l.width_ = Saturated(width);
     l.measured_ = serial_;
     l.rendered_ = 0;
 }
@@ -138,11 +155,12 @@ void TTpLabelList::Render(int i, int bit_count) {
     const uint32_t text = uint32_t(l.colour_.ColorToPixel(text_color_));
     const uint32_t border = uint32_t(l.colour_.ColorToPixel(border_color_));
     const uint32_t shadow = uint32_t(l.colour_.ColorToPixel(shadow_color_));
-    int32_t x = 0;
-    for (size_t k = 0; k < l.codes_.size(); ++k) {
+    int64_t x = 0;
+    for (size_t k = 0; k < l.codes_.size() && x >= -kMaxSurfaceSide && x <= kMaxSurfaceSide; ++k) {
         TFontPixel& g = fonts_->GetGlyph(l.codes_[k], font_name_, style_, font_size_);
-        g.DrawGlyph(l.colour_, l.alpha_, MakeRect(x, 0, l.advances_[k], font_size_), text, border,
-                    shadow, border_width_, shadow_width_, k == 0, k + 1 == l.codes_.size());
+        g.DrawGlyph(l.colour_, l.alpha_, MakeRect(int32_t(x), 0, l.advances_[k], font_size_), text,
+                    border, shadow, Decoration(border_width_), Decoration(shadow_width_), k == 0,
+                    k + 1 == l.codes_.size());
         x += l.advances_[k];
     }
 }

@@ -82,6 +82,7 @@ ZftIndex ReadZftIndex(TStream& file, const std::string& shown_name) {
     // The metrics place glyphs in cells, added to and taken from positions:
     // values beyond any picture's size belong to a damaged file.
     const std::pair<const char*, int32_t> metrics[] = {
+        {"size", hd.size},
         {"height", hd.metrics.height},
         {"ascent", hd.metrics.ascent},
         {"descent", hd.metrics.descent},

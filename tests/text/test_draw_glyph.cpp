@@ -157,6 +157,20 @@ TEST(DrawGlyph, PlainInkWithMaxAlphaAndAlphaOnlyBars) {
     EXPECT_EQ(r, (TRect{1, 3, 6, 16})) << "the picture joined with the bars";
 }
 
+TEST(DrawGlyph, AnyRequestedSizeLeavesTheGlyphInItsCell) {
+    // A size of any value (a font file's or a script's) is no cell wider
+    // than the one given: the glyph sits at its offset, not somewhere past
+    // a wrapped subtraction.
+    for (int32_t size : {INT32_MIN, -5, 0}) {
+        auto g = MakeGlyph({{255, 255}, {255, 255}}, 2, 3, 1, size);
+        Plane colour(10, 16, 32, 0), alpha(10, 16, 8, 0);
+        const TRect r =
+            g->DrawGlyph(colour, alpha, TRect{1, 0, 9, 16}, 0xFFFFFF, 0, 0, 0, 0, true, true);
+        EXPECT_EQ(r, (TRect{3, 3, 5, 5})) << size;
+        EXPECT_EQ(alpha.GetPixel(3, 3), 255u) << size;
+    }
+}
+
 TEST(DrawGlyph, ARunOfUnderlinedCharactersWithABorderJoinsIntoOneBar) {
     Plane colour(30, 16, 32, 0), alpha(30, 16, 8, 0);
     for (int i = 0; i < 3; ++i) {

@@ -167,6 +167,22 @@ TEST(Labels, AbsurdSizesAreNotRendered) {
     EXPECT_TRUE(list.Label(i).Alpha().IsEmpty());
 }
 
+TEST(Labels, BordersAndShadowsFromADamagedRecordAreDrawnAtMostAKilopixelWide) {
+    // A width near 2^31 (a saved menu's) counts as 1024 pixels: sizes stay
+    // what they can be, and nothing that large is drawn.
+    DummyFonts f;
+    TTpLabelList list(&f.fonts);
+    list.SetFontSize(16);
+    list.SetBorderWidth(2049835008);
+    list.SetShadowWidth(INT32_MAX);
+    const int i = list.Add("AB");
+    EXPECT_EQ(list.Height(i), 16 + 2 * 1024 + 1024);
+    EXPECT_EQ(list.Width(i), 8 + 7 + 2 * 3 * 1024);
+    TDIBX target(8, 8, 32);
+    list.Paint(i, target, 0, 0);
+    EXPECT_TRUE(list.Label(i).Alpha().IsEmpty());
+}
+
 struct RecordCase {
     int32_t version;
     int32_t stored_antialias, read_antialias;

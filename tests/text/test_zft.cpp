@@ -205,6 +205,12 @@ TEST(PixelFontFile, DamagedFilesAreRefusedWithTheFileNameAndWhatIsWrong) {
              return b;
          },
          "glyph count -3"},
+        {"size -2^31",
+         [=](std::string b) {
+             PatchI32(b, header + 76, INT32_MIN);
+             return b;
+         },
+         "size -2147483648 out of range"},
         {"ascent near 2^31",
          [=](std::string b) {
              PatchI32(b, header + 92 + 8, 0x7FFFFFF0);

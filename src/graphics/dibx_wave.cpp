@@ -7,8 +7,10 @@
 namespace mivo {
 
 void TDIBXWave::SetSize(int32_t width, int32_t height, int) {
-    width_ = std::max(0, width);
-    height_ = std::max(0, height);
+    // No surface it draws on is larger: a control's size from a damaged
+    // record must not ask for gigabytes of row offsets.
+    width_ = std::clamp(width, 0, kMaxSurfaceSide);
+    height_ = std::clamp(height, 0, kMaxSurfaceSide);
     RowOffsets.assign(size_t(height_), 0);
 }
 

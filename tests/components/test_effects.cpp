@@ -174,6 +174,17 @@ TEST_F(EffectTest, AWavesPhaseWrapsTo254) {
             int32_t(std::nearbyint(10 * std::sin(2 * M_PI * (251 / 256.0 + double(i) / 200)))));
 }
 
+TEST_F(EffectTest, AWaveOfAbsurdHeightKeepsNoMoreRowsThanASurfaceHas) {
+    // A saved wave 2^31 - 1 rows tall (a damaged record): no gigabytes of
+    // row offsets, and nothing to do again every frame.
+    auto* w = Make<TMivoWave>("wave");
+    w->SetBounds(0, 0, 100, INT32_MAX);
+    w->SetAmp(3);
+    EXPECT_EQ(w->Offsets().size(), size_t(kMaxSurfaceSide));
+    Frame();
+    EXPECT_EQ(w->Offsets().size(), size_t(kMaxSurfaceSide));
+}
+
 TEST_F(EffectTest, AWavesChildrenRedrawAsFarAsTheyMove) {
     auto* w = Make<TMivoWave>("wave");
     w->SetBounds(40, 20, 60, 40);

@@ -31,8 +31,13 @@ TCustomDIBX* TMivoWave::GetSurface() const {
     return &wave_;
 }
 
+size_t TMivoWave::WaveRows() const {
+    // The rows a surface can have (TDIBXWave keeps no more).
+    return size_t(std::clamp(Height, 0, kMaxSurfaceSide));
+}
+
 bool TMivoWave::ComputeOffsets() {
-    if (wave_.RowOffsets.size() != size_t(std::max(Height, 0))) wave_.SetSize(Width, Height, 32);
+    if (wave_.RowOffsets.size() != WaveRows()) wave_.SetSize(Width, Height, 32);
     constexpr double kTurn = 6.283185307179586476925286766559;
     // The rows repeat every WaveLen rows: each offset of a wave is worked out
     // once and copied down.
@@ -58,7 +63,7 @@ bool TMivoWave::ComputeOffsets() {
 bool TMivoWave::Update() {
     if (TCustomDIBX* base = TMivoControl::GetSurface()) wave_.SetTarget(*base);
     if (TMivoControl::Update()) return true;
-    bool moved = wave_.RowOffsets.size() != size_t(std::max(Height, 0));
+    bool moved = wave_.RowOffsets.size() != WaveRows();
     if (!GetAniPaused()) {
         // 256 steps of the phase to a wave, counted down (255 make a turn).
         const int64_t t = int64_t(Owner ? Owner->Host().LastFrame() : 16) * 256 + PhaseRemainder;

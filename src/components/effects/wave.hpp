@@ -50,6 +50,8 @@ class TMivoWave : public TMivoControl {
     void LoadOwnFields(TStream& s, int32_t version) override;
 
   private:
+    // The rows the wave moves: its height, at most a surface's.
+    size_t WaveRows() const;
     // The rows' offsets for the phase; true when any changed.
     bool ComputeOffsets();
     TDIBX no_target_{0, 0, 32};

@@ -2,13 +2,18 @@
 // moving across it for 600 frames at 800 × 600: the frame's own cost (input,
 // hover changes, films, the world's walk) beside the whole frame with its
 // drawing. Goal: the frame's cost besides the pixel work at most 0.2 ms.
+// Beside it, what a save screen does once per save: the 800 × 600 screen
+// kept as a layered image, whole and as a 160 × 120 thumbnail, beside a
+// plain copy of its pixels (memcpy). Goal: at most 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 
 #include "components/choices/prev_menu.hpp"
 #include "components/pictures/vusk_collection.hpp"
+#include "components/world/base_capture.hpp"
 #include "components/world/base_list.hpp"
 #include "data/prev_menu_file.hpp"
 #include "data/vuskframes.hpp"
@@ -112,7 +117,41 @@ track image
         std::chrono::duration<double, std::micro>(all).count() / double(frames);
 }
 
+// The screen as the thumbnail of a save: drawn, taken at 24 bits, scaled
+// and written uncompressed into a memory file's bytes.
+void BM_SaveScreen(benchmark::State& state) {
+    Host host;
+    host.files["bg.vkx"] = Picture(800, 600, 0x203040);
+    TMivoBaseList world(&host, nullptr, 800, 600);
+    auto* menu = world.Create<TMivoPrevMenu>();
+    menu->SetParent(world.CurrentBase());
+    world.Draw();
+    world.ClearDirty();
+    const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        TVuskFrameList list;
+        list.AddFrame().picture = CaptureBase(*world.CurrentBase(), w, h);
+        VuskSaveOptions raw;
+        raw.compression = kVuskRaw;
+        bytes = list.SaveToBytes(raw).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// Its peer: one copy of the screen's 32-bit pixels.
+void BM_ScreenMemcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(800 * 600 * 4, 7), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveScreen)->Unit(benchmark::kMillisecond)->Args({800, 600})->Args({160, 120});
+BENCHMARK(BM_ScreenMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrevMenuPointerAcross)->Unit(benchmark::kMicrosecond)->Iterations(600);
 BENCHMARK_MAIN();

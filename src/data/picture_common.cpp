@@ -56,6 +56,15 @@ TDIBSurface ConvertTo24(const TDIBSurface& src) {
     if (src.BitCount() == 24) return src;
     TDIBSurface out(src.Width(), src.Height(), 24);
     const PixelFormat& f = src.Format();
+    if (f.IsRgb32()) {
+        // The screen's own layout: each pixel's first three bytes as they are.
+        for (int32_t y = 0; y < src.Height(); ++y) {
+            const uint8_t* s = src.Row(y);
+            uint8_t* d = out.Row(y);
+            for (int32_t x = 0; x < src.Width(); ++x) std::memcpy(d + 3 * x, s + 4 * x, 3);
+        }
+        return out;
+    }
     for (int32_t y = 0; y < src.Height(); ++y) {
         const uint8_t* s = src.Row(y);
         uint8_t* d = out.Row(y);

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "components/text/histories.hpp"
 #include "core/error.hpp"
 #include "core/sjis.hpp"
+#include "core/text_encoding.hpp"
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
-#include "core/text_encoding.hpp"
 #include "scenario/command.hpp"
 #include "scenario/history_save_parts.hpp"
 #include "script/dbs.hpp"
@@ -127,6 +128,10 @@ TProject::~TProject() {
     } catch (...) {
     }
     if (ctx_.vars.Host() == this) ctx_.vars.SetHost(nullptr);
+    for (const std::string& path : deleted_at_end_) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
 }
 
 void TProject::Shutdown() {

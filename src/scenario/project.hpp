@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "components/world/base_list.hpp"
 #include "core/dialogs.hpp"
@@ -111,6 +112,9 @@ public:
     // save folder where that cannot be written; the user's desktop and
     // documents.
     GameWriteRoots WriteRoots() const;
+    // A file the game wrote that goes when the player ends (a picture it
+    // keeps only while it runs).
+    void DeleteAtEnd(std::string path) { deleted_at_end_.push_back(std::move(path)); }
     // A Yes/No question ("警告" style box); true for Yes.
     bool Confirm(const std::string& text_utf8);
     // The image-cache mode the status record held, for the image cache that
@@ -182,6 +186,7 @@ private:
     std::unique_ptr<IHistorySaveParts> blank_histories_;
     std::map<int32_t, std::string> save_titles_;
     std::optional<uint8_t> restored_cache_mode_;
+    std::vector<std::string> deleted_at_end_;
     int32_t pending_load_ = -1;
     int32_t pending_save_ = -1;
     std::string pending_page_, pending_title_;

@@ -244,7 +244,7 @@ bool TProject::CallFunction(int index, script::TParamCollectionItem& target,
     script::TFuncCall call(ctx_.funcs, target, args);
     call.index = index;
     return CallComponentFunction(ctx_.world, call) || CallGameStateFunction(*this, call) ||
-           CallFileFunction(*this, call);
+           CallFileFunction(*this, call) || CallScreenFunction(*this, call);
 }
 
 }  // namespace mivo

@@ -189,6 +189,12 @@ class GameHarness {
     std::string GameFolder() const { return dir_ / "out"; }
     // The frame step's last part: saves and loads.
     bool Service() { return project_->ServiceRequests(); }
+    // The player ends: the project goes (the exit page, the status record,
+    // the files kept only while it ran), the game's folder stays.
+    void EndProject() {
+        host_.project = nullptr;
+        project_.reset();
+    }
 
   private:
     ScratchDir dir_;

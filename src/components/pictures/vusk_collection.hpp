@@ -59,6 +59,8 @@ public:
     // The bit count of the surfaces made (the screen's).
     void SetBitCount(int bits);
     int BitCount() const { return bits_; }
+    // The game's code that orders the rows of its protected pictures.
+    int32_t IdentificationCode() const { return ident_; }
     // Around a display-mode change: pictures are dropped, then decoded again.
     void ReleaseSurfaces();
     void RestoreSurfaces();

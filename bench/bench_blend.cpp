@@ -197,6 +197,31 @@ void BM_FiveLayerSceneRandomAlpha(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.Bytes());
 }
 
+// A full-frame fill of one colour at each pixel size, beside memset of the
+// same bytes (the bound for writing a frame).
+void BM_Memset(benchmark::State& s) {
+    Run(s, [](Frame& f) { std::memset(f.dst.Lock(0, 0), 0x5A, size_t(f.Bytes())); });
+}
+void BM_FillRect(benchmark::State& s) {
+    Frame& f = GetFrame(s.range(0));
+    TDIBX dst(f.w, f.h, int(s.range(1)));
+    uint32_t colour = 0x336699;
+    for (auto _ : s) {
+        dst.FillRect(f.All(), colour ^= 0x010101);
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(s.iterations() * int64_t(dst.GetPitch()) * f.h);
+}
+void BM_MemsetOfBits(benchmark::State& s) {
+    Frame& f = GetFrame(s.range(0));
+    TDIBX dst(f.w, f.h, int(s.range(1)));
+    for (auto _ : s) {
+        std::memset(dst.Lock(0, 0), 0x5A, size_t(dst.GetPitch()) * size_t(f.h));
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(s.iterations() * int64_t(dst.GetPitch()) * f.h);
+}
+
 }  // namespace
 
 #define FRAMES ->Arg(800)->Arg(1920)->Unit(benchmark::kMicrosecond)
@@ -215,6 +240,9 @@ BENCHMARK(BM_PixmanOverMaskShapes) FRAMES;
 BENCHMARK(BM_DrawMaskAlpha) FRAMES;
 BENCHMARK(BM_DrawMaskAdd) FRAMES;
 BENCHMARK(BM_PixmanAddMask) FRAMES;
+BENCHMARK(BM_Memset) FRAMES;
+BENCHMARK(BM_FillRect)->ArgsProduct({{800, 1920}, {8, 16, 24, 32}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetOfBits)->ArgsProduct({{800, 1920}, {8, 16, 24, 32}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRectAlpha) FRAMES;
 BENCHMARK(BM_PixmanOverSolid) FRAMES;
 BENCHMARK(BM_AddRect) FRAMES;

@@ -2,6 +2,7 @@
 #include "graphics/dibx.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graphics/blit.hpp"
@@ -50,33 +51,39 @@ void RunFillOp(TCustomDIBX& dst, const TRect& r, const RowOp& op) {
     for (int32_t y = c.top; y < c.bottom; ++y) fn(op, dl.At(c.left, y), nullptr, nullptr, int32_t(c.Width()));
 }
 
-void FillSpan(uint8_t* p, int32_t n, int bytes, uint32_t v) {
-    switch (bytes) {
-        case 1: std::memset(p, int(v & 0xFF), size_t(n)); break;
-        case 2: {
-            const uint16_t w = uint16_t(v);
-            for (int32_t i = 0; i < n; ++i) std::memcpy(p + 2 * size_t(i), &w, 2);
-            break;
-        }
-        case 3:
-            for (int32_t i = 0; i < n; ++i) {
-                p[3 * size_t(i)] = uint8_t(v);
-                p[3 * size_t(i) + 1] = uint8_t(v >> 8);
-                p[3 * size_t(i) + 2] = uint8_t(v >> 16);
-            }
-            break;
-        default: {
-            const uint32_t d = v & 0x00FFFFFF;
-            auto* q = reinterpret_cast<uint32_t*>(p);
-            if (reinterpret_cast<uintptr_t>(p) % alignof(uint32_t) == 0) {
-                std::fill_n(q, n, d);
-            } else {
-                for (int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * size_t(i), &d, 4);
-            }
-            break;
-        }
+// One colour over runs of pixels of 1 to 4 bytes. A block of whole pixels
+// (192 bytes hold whole pixels of every size) is made once per fill and
+// copied in fixed-size pieces, which the compiler turns into wide vector
+// stores: the fill runs at the speed of memset whatever the pixel size,
+// instead of one pixel (or one byte) per store.
+class SpanFill {
+  public:
+    SpanFill(int bytes, uint32_t v) : bytes_(bytes) {
+        static_assert(std::endian::native == std::endian::little, "pixels are stored little-endian");
+        // A 32-bit pixel keeps its unused top byte 0.
+        const uint32_t value = bytes >= 4 ? v & 0x00FFFFFF : v;
+        for (size_t i = 0; i < sizeof(block_); i += size_t(bytes))
+            std::memcpy(block_ + i, &value, std::min(size_t(bytes), sizeof(block_) - i));
     }
-}
+    void operator()(uint8_t* p, int32_t n) const {
+        const size_t total = size_t(n) * size_t(bytes_);
+        if (bytes_ == 1) return void(std::memset(p, block_[0], total));
+        // Up to a cache line's start first, so that no block's stores
+        // straddle two lines; the blocks then start at the pixel phase the
+        // head ended in.
+        const size_t head = std::min(total, (64 - reinterpret_cast<uintptr_t>(p) % 64) % 64);
+        std::memcpy(p, block_, head);
+        const uint8_t* from = block_ + head % size_t(bytes_);
+        size_t i = head;
+        for (; i + kBlock <= total; i += kBlock) std::memcpy(p + i, from, kBlock);
+        std::memcpy(p + i, from, total - i);
+    }
+
+  private:
+    static constexpr size_t kBlock = 192;
+    int bytes_;
+    alignas(64) uint8_t block_[kBlock + 4];
+};
 
 void FrameWith(const TRect& r, int width, const auto& band) {
     if (width <= 0 || r.IsEmpty()) return;
@@ -102,7 +109,8 @@ void TCustomDIBX::Fill(uint32_t value) {
         for (int32_t y = 0; y < GetHeight(); ++y) std::memset(dl.Row(y), byte, row_bytes);
         return;
     }
-    for (int32_t y = 0; y < GetHeight(); ++y) FillSpan(dl.Row(y), GetWidth(), dl.Bytes(), value);
+    const SpanFill fill(dl.Bytes(), value);
+    for (int32_t y = 0; y < GetHeight(); ++y) fill(dl.Row(y), GetWidth());
 }
 
 void TCustomDIBX::FillRect(const TRect& r, uint32_t value) {
@@ -115,7 +123,8 @@ void TCustomDIBX::FillRect(const TRect& r, uint32_t value) {
     }
     SurfaceLock dl(this);
     if (!dl.Ok()) return;
-    for (int32_t y = c.top; y < c.bottom; ++y) FillSpan(dl.At(c.left, y), int32_t(c.Width()), dl.Bytes(), value);
+    const SpanFill fill(dl.Bytes(), value);
+    for (int32_t y = c.top; y < c.bottom; ++y) fill(dl.At(c.left, y), int32_t(c.Width()));
 }
 
 void TCustomDIBX::FillRectAlpha(const TRect& r, uint32_t value, int alpha) {

@@ -1,8 +1,8 @@
 // The text engine on an 800 × 600 screen: a page of 400 Japanese characters
 // (24-pixel IPA Gothic, a shadow) laid out and rendered with the glyph cache
-// cold and warm; one step of the reveal of a full box, alone and with the
-// repaint of what it changed; painting the whole page. The peer: copying
-// the box's pixels once with memcpy.
+// cold and warm, and warm with a border and plain; one step of the reveal of a full box, alone and
+// with the repaint of what it changed; painting the whole page. The peer: copying the box's pixels
+// once with memcpy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -96,6 +96,31 @@ void BM_PageLayoutRenderCached(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 400);
 }
 BENCHMARK(BM_PageLayoutRenderCached)->Unit(benchmark::kMicrosecond);
+
+// The same page with a 1-pixel border around every glyph instead of the
+// shadow: each inked pixel is laid over its eight neighbours as well.
+void BM_PageLayoutRenderCachedBorder(benchmark::State& state) {
+    Box box;
+    box.word.ShadowWidth = 0;
+    box.word.BorderWidth = 1;
+    const std::string text = Page();
+    box.Lay(text);
+    for (auto _ : state) box.Lay(text);
+    state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_PageLayoutRenderCachedBorder)->Unit(benchmark::kMicrosecond);
+
+// Plain glyphs, neither shadow nor border: what the other two are measured
+// against.
+void BM_PageLayoutRenderCachedPlain(benchmark::State& state) {
+    Box box;
+    box.word.ShadowWidth = 0;
+    const std::string text = Page();
+    box.Lay(text);
+    for (auto _ : state) box.Lay(text);
+    state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_PageLayoutRenderCachedPlain)->Unit(benchmark::kMicrosecond);
 
 // One 16 ms step of a full box at a character every 16 ms (the page starts
 // again when it is through).

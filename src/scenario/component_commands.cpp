@@ -154,6 +154,8 @@ class TComCreate : public TCommand {
                 man.Host().Trace(std::string("  (") + Spec().name + ": the kind " +
                                  ComponentKindInfoOf(kind).name +
                                  " cannot be created yet; passed over)");
+            man.Host().Lacking(std::string("components of kind ") + ComponentKindInfoOf(kind).name +
+                               " (" + Spec().name + ")");
             return;
         }
         // A control lies on the current base until the block says otherwise.

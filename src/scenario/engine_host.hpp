@@ -48,6 +48,9 @@ class TEngineHost {
     virtual void RequestLoad(int32_t slot) { (void)slot; }
     // A command whose subsystem the player does not have yet.
     virtual void Unsupported(const TCommand& cmd) { (void)cmd; }
+    // Something the game uses that this player lacks (a kind of component,
+    // a command, a function), named for the user: told once a run.
+    virtual void Lacking(const std::string& what) { (void)what; }
 };
 
 // A host without a running game: no pages (reading one raises an Error), a

@@ -289,6 +289,20 @@ void TProject::Warn(const std::string& text) {
 
 void TProject::Unsupported(const TCommand& cmd) {
     if (ctx_.trace) ctx_.trace(std::string("  (") + cmd.Spec().name + " is not supported yet; passed over)");
+    Lacking(std::string("the command ") + cmd.Spec().name);
+}
+
+void TProject::Lacking(const std::string& what) {
+    // A game that stands still or shows nothing where it should says why,
+    // without --trace, but a command in a loop does not fill the terminal.
+    if (!lacking_told_.insert(what).second) return;
+    const std::string line =
+        "this game uses " + what + ", which this player does not have yet; it is passed over";
+    if (ctx_.notice) {
+        ctx_.notice(line);
+    } else {
+        std::fprintf(stderr, "mivoplayer: %s\n", line.c_str());
+    }
 }
 
 bool TProject::ComponentExists(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct ProjectContext {
     // The game's own folder, where the files it writes go ("ExtractFile");
     // program_dir when empty.
     std::string game_dir = {};
+    // What the game uses that this player lacks, one line for each thing
+    // once a run; stderr when null.
+    std::function<void(const std::string&)> notice = nullptr;
 };
 
 class TProject : public TEngineHost, public script::TScriptHost {
@@ -146,6 +150,7 @@ public:
     void Trace(const std::string& line) override;
     void Warn(const std::string& text) override;
     void Unsupported(const TCommand& cmd) override;
+    void Lacking(const std::string& what) override;
     bool ComponentExists(std::string_view name) override;
     void ResetWorld() override;
 
@@ -187,6 +192,7 @@ private:
     std::map<int32_t, std::string> save_titles_;
     std::optional<uint8_t> restored_cache_mode_;
     std::vector<std::string> deleted_at_end_;
+    std::set<std::string> lacking_told_;
     int32_t pending_load_ = -1;
     int32_t pending_save_ = -1;
     std::string pending_page_, pending_title_;

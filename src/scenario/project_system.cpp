@@ -243,8 +243,11 @@ bool TProject::CallFunction(int index, script::TParamCollectionItem& target,
                             std::span<script::TCustomParam* const> args) {
     script::TFuncCall call(ctx_.funcs, target, args);
     call.index = index;
-    return CallComponentFunction(ctx_.world, call) || CallGameStateFunction(*this, call) ||
-           CallFileFunction(*this, call) || CallScreenFunction(*this, call);
+    if (CallComponentFunction(ctx_.world, call) || CallGameStateFunction(*this, call) ||
+        CallFileFunction(*this, call) || CallScreenFunction(*this, call))
+        return true;
+    Lacking(std::string("the function \"") + script::SysFunction(index).name + "\"");
+    return false;
 }
 
 }  // namespace mivo

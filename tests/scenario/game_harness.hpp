@@ -140,6 +140,7 @@ class GameHarness {
         if (!save_file.empty())
             ctx.save_path = [save_file](const std::string&) { return save_file; };
         ctx.save_report = [this](const std::string& m) { save_reports_.push_back(m); };
+        ctx.notice = [this](const std::string& m) { notices_.push_back(m); };
         ctx.histories = &history_parts_;
         host_.vars = &vars_;
         project_ = std::make_unique<mivo::TProject>(ctx);
@@ -183,6 +184,8 @@ class GameHarness {
     const std::string& TraceText() const { return trace_; }
     const std::vector<std::string>& Shown() const { return dialogs_.shown; }
     const std::vector<std::string>& SaveReports() const { return save_reports_; }
+    // What the player said the game uses and it lacks.
+    const std::vector<std::string>& Notices() const { return notices_; }
     mivo::script::TSysFuncMan& Funcs() { return funcs_; }
     mivo::TVrFileManager& Files() { return files_; }
     // The game's folder (its game.dat; where the files it writes go).
@@ -200,6 +203,7 @@ class GameHarness {
     ScratchDir dir_;
     std::string trace_;
     std::vector<std::string> save_reports_;
+    std::vector<std::string> notices_;
     mivo::PlayerState state_;
     mivo::TVrFileManager files_;
     mivo::script::TParamCollection vars_;

@@ -117,6 +117,24 @@ TEST(ComponentCommands, KindsWithoutAClassCreateNothingAndSaySo) {
     EXPECT_NE(g.TraceText().find("LT_SLIDER cannot be created yet"), std::string::npos);
 }
 
+// Without --trace too, the user learns once a run what the game used that
+// this player lacks: a function called in a loop is told once.
+TEST(ComponentCommands, WhatThePlayerLacksIsToldOnceARun) {
+    GameHarness g({{"start",
+                    "VarNew name=n type=int value=0 runon\n"
+                    "Label name=\"again\" runon\n"
+                    "Calc expr=\"SetWallPaper(\\\"\\\", 0)\" runon\n"
+                    "Calc expr=\"n = n + 1\" runon\n"
+                    "If cond=\"n < 3\" runon\n"
+                    "  Jump page=\"start.zsb\" label=\"again\" cond=TRUE\n"
+                    "Wait\n"}});
+    g.Frames(5);
+    EXPECT_EQ(g.Var("n"), "3");
+    ASSERT_EQ(g.Notices().size(), 1u);
+    EXPECT_NE(g.Notices()[0].find("the function \"SetWallPaper\""), std::string::npos)
+        << g.Notices()[0];
+}
+
 TEST(ComponentCommands, FunctionsSeeTheWorld) {
     GameHarness g(
         {{"start",

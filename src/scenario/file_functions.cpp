@@ -1,6 +1,6 @@
 // The functions that read and copy the game's files: "FileExists",
 // "LoadTextFile", "CopyFile" ("mem:" and "save:" files) and "ExtractFile"
-// (files of the game data written into a folder on disk).
+// (files of the game data written into a folder on disk), and "OpenUrl".
 #include "core/sjis.hpp"
 #include "core/text_encoding.hpp"
 #include "data/loosefiles.hpp"
@@ -122,6 +122,25 @@ void ExtractFile(TProject& p, TFuncCall& c) {
     c.SetBool(wrote);
 }
 
+// A page on the web or a mail to write: only addresses that a browser or a
+// mail program opens. A game's folder or any other local name is never
+// handed to the desktop, which would open a file or start a program with
+// the user's rights; "ftp" addresses are no longer opened by browsers.
+bool IsWebAddress(std::string_view s) {
+    return s.starts_with("http://") || s.starts_with("https://") || s.starts_with("mailto:");
+}
+
+void OpenUrl(TProject& p, TFuncCall& c) {
+    const std::string url = c.Str(0);
+    if (IsWebAddress(url)) {
+        p.OpenUrl(SjisToUtf8(url));
+    } else {
+        p.Trace("  (OpenUrl: \"" + SjisToUtf8(url) + "\" is no web or mail address; nothing is opened)");
+    }
+    // The game is told nothing either way.
+    c.SetBool(false);
+}
+
 }  // namespace
 
 bool CallFileFunction(TProject& project, TFuncCall& c) {
@@ -129,6 +148,7 @@ bool CallFileFunction(TProject& project, TFuncCall& c) {
     static const int kLoadTextFile = FindSysFunction("LoadTextFile");
     static const int kCopyFile = FindSysFunction("CopyFile");
     static const int kExtractFile = FindSysFunction("ExtractFile");
+    static const int kOpenUrl = FindSysFunction("OpenUrl");
     if (c.index == kFileExists) {
         const std::string name = c.Str(0);
         c.SetBool(!name.empty() && project.Files().Exists(name));
@@ -138,6 +158,8 @@ bool CallFileFunction(TProject& project, TFuncCall& c) {
         CopyFile(project, c);
     } else if (c.index == kExtractFile) {
         ExtractFile(project, c);
+    } else if (c.index == kOpenUrl) {
+        OpenUrl(project, c);
     } else {
         return false;
     }

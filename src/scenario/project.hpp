@@ -41,6 +41,9 @@ struct WindowRequests {
     std::function<void(bool)> set_full_screen;
     // The chosen full-screen mode changed ("@DisplayModeIndex").
     std::function<void()> apply_display_mode;
+    // A web or mail address for the desktop to open ("OpenUrl"); nothing is
+    // opened when null.
+    std::function<void(const std::string& url)> open_url;
 };
 
 struct ProjectContext {
@@ -119,6 +122,10 @@ public:
     // A file the game wrote that goes when the player ends (a picture it
     // keeps only while it runs).
     void DeleteAtEnd(std::string path) { deleted_at_end_.push_back(std::move(path)); }
+    // A web or mail address opened by the desktop (UTF-8).
+    void OpenUrl(const std::string& url) {
+        if (ctx_.window.open_url) ctx_.window.open_url(url);
+    }
     // A Yes/No question ("警告" style box); true for Yes.
     bool Confirm(const std::string& text_utf8);
     // The image-cache mode the status record held, for the image cache that

@@ -8,6 +8,7 @@
 #include "data/cursor_file.hpp"
 #include "data/pictures.hpp"
 #include "platform/freetype_fonts.hpp"
+#include "platform/desktop_url.hpp"
 #include "platform/memory.hpp"
 #include "core/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
@@ -65,6 +66,14 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
     };
     requests.set_full_screen = [this](bool on) { SetFullScreen(on); };
     requests.apply_display_mode = [this] { ApplyDisplayMode(); };
+    requests.open_url = [this](const std::string& url) {
+        // Headless, nothing comes up on a screen: the run says what it
+        // would have opened.
+        std::string why = "no window (a headless run)";
+        if (window_ && OpenOnDesktop(url, why)) return;
+        std::fprintf(stderr, "mivoplayer: the game asks to open %s; it is not opened: %s\n", url.c_str(),
+                     why.c_str());
+    };
     ProjectContext ctx{files_,
                        vars_,
                        funcs_,

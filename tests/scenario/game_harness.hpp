@@ -141,6 +141,7 @@ class GameHarness {
             ctx.save_path = [save_file](const std::string&) { return save_file; };
         ctx.save_report = [this](const std::string& m) { save_reports_.push_back(m); };
         ctx.notice = [this](const std::string& m) { notices_.push_back(m); };
+        ctx.window.open_url = [this](const std::string& url) { opened_.push_back(url); };
         ctx.histories = &history_parts_;
         host_.vars = &vars_;
         project_ = std::make_unique<mivo::TProject>(ctx);
@@ -184,6 +185,8 @@ class GameHarness {
     const std::string& TraceText() const { return trace_; }
     const std::vector<std::string>& Shown() const { return dialogs_.shown; }
     const std::vector<std::string>& SaveReports() const { return save_reports_; }
+    // The addresses the desktop was asked to open.
+    const std::vector<std::string>& Opened() const { return opened_; }
     // What the player said the game uses and it lacks.
     const std::vector<std::string>& Notices() const { return notices_; }
     mivo::script::TSysFuncMan& Funcs() { return funcs_; }
@@ -204,6 +207,7 @@ class GameHarness {
     std::string trace_;
     std::vector<std::string> save_reports_;
     std::vector<std::string> notices_;
+    std::vector<std::string> opened_;
     mivo::PlayerState state_;
     mivo::TVrFileManager files_;
     mivo::script::TParamCollection vars_;

@@ -160,3 +160,32 @@ TEST(GameReads, ALinkLeadingOutOfTheGamesFolderReadsAsNoFile) {
     files.FileList("", listed);
     EXPECT_EQ(listed, (std::vector<std::string>{"alias.txt", "real\\inside.txt"}));
 }
+
+// Only web and mail addresses reach the desktop: a local file, a program or
+// a folder of the game is never opened by the game's word.
+TEST(GameWrites, OpenUrlHandsOnlyWebAndMailAddressesToTheDesktop) {
+    GameHarness g({{"start", kStart}});
+    struct Case {
+        std::string url;
+        bool opened;
+    } cases[] = {
+        {"http://example.org/page?a=1", true},
+        {"https://example.org/", true},
+        {"mailto:mio@example.org", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"ftp://example.org/file", false},
+        {"example.org", false},
+        {"HTTP://example.org/", false},  // the scheme as games write it: lower case
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        const size_t before = g.Opened().size();
+        EXPECT_EQ(Eval(g, "OpenUrl(" + Quoted(c.url) + ")"), "FALSE") << c.url;
+        ASSERT_EQ(g.Opened().size(), before + (c.opened ? 1 : 0)) << c.url;
+        if (c.opened) EXPECT_EQ(g.Opened().back(), c.url);
+    }
+    // An existing folder of the game is not opened either.
+    EXPECT_EQ(Eval(g, "OpenUrl(" + Quoted(Backslashed(g.GameFolder())) + ")"), "FALSE");
+    EXPECT_EQ(g.Opened().size(), 3u);
+}

@@ -242,7 +242,9 @@ BENCHMARK(BM_DrawMaskAdd) FRAMES;
 BENCHMARK(BM_PixmanAddMask) FRAMES;
 BENCHMARK(BM_Memset) FRAMES;
 BENCHMARK(BM_FillRect)->ArgsProduct({{800, 1920}, {8, 16, 24, 32}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MemsetOfBits)->ArgsProduct({{800, 1920}, {8, 16, 24, 32}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetOfBits)
+    ->ArgsProduct({{800, 1920}, {8, 16, 24, 32}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRectAlpha) FRAMES;
 BENCHMARK(BM_PixmanOverSolid) FRAMES;
 BENCHMARK(BM_AddRect) FRAMES;

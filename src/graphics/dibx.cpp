@@ -59,7 +59,8 @@ void RunFillOp(TCustomDIBX& dst, const TRect& r, const RowOp& op) {
 class SpanFill {
   public:
     SpanFill(int bytes, uint32_t v) : bytes_(bytes) {
-        static_assert(std::endian::native == std::endian::little, "pixels are stored little-endian");
+        static_assert(std::endian::native == std::endian::little,
+                      "pixels are stored little-endian");
         // A 32-bit pixel keeps its unused top byte 0.
         const uint32_t value = bytes >= 4 ? v & 0x00FFFFFF : v;
         for (size_t i = 0; i < sizeof(block_); i += size_t(bytes))

@@ -135,7 +135,8 @@ void OpenUrl(TProject& p, TFuncCall& c) {
     if (IsWebAddress(url)) {
         p.OpenUrl(SjisToUtf8(url));
     } else {
-        p.Trace("  (OpenUrl: \"" + SjisToUtf8(url) + "\" is no web or mail address; nothing is opened)");
+        p.Trace("  (OpenUrl: \"" + SjisToUtf8(url) +
+                "\" is no web or mail address; nothing is opened)");
     }
     // The game is told nothing either way.
     c.SetBool(false);

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "core/error.hpp"
+#include "core/text_encoding.hpp"
 #include "data/cursor_file.hpp"
 #include "data/pictures.hpp"
-#include "platform/freetype_fonts.hpp"
 #include "platform/desktop_url.hpp"
+#include "platform/freetype_fonts.hpp"
 #include "platform/memory.hpp"
-#include "core/text_encoding.hpp"
 #include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
 #include "shell/game_settings.hpp"
@@ -71,8 +71,8 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
         // would have opened.
         std::string why = "no window (a headless run)";
         if (window_ && OpenOnDesktop(url, why)) return;
-        std::fprintf(stderr, "mivoplayer: the game asks to open %s; it is not opened: %s\n", url.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "mivoplayer: the game asks to open %s; it is not opened: %s\n",
+                     url.c_str(), why.c_str());
     };
     ProjectContext ctx{files_,
                        vars_,

@@ -138,6 +138,7 @@ public:
     TMivoBaseList* World() override { return &ctx_.world; }
     // The screen, once it exists (display modes).
     void SetScreen(TScreenManager* screen) { screen_ = screen; }
+    const TScreenManager* Screen() const { return screen_; }
     // Frame steps so far ("@UpdateCount").
     int32_t update_count = 0;
     // The text blocks of a page for the message history; null when the game

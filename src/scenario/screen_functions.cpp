@@ -1,6 +1,7 @@
-// "SaveScreen": a picture of the screen kept as a layered image, in memory
-// ("mem:"), in save.dat ("save:") or as a file in the game's folder; what
-// save and load screens show as a slot's thumbnail.
+// The functions about the screen: "SaveScreen", a picture of the screen kept
+// as a layered image, in memory ("mem:"), in save.dat ("save:") or as a file
+// in the game's folder (what save and load screens show as a slot's
+// thumbnail); "GetDisplayMode", the full-screen modes the monitor offers.
 #include <system_error>
 
 #include "components/pictures/vusk_collection.hpp"
@@ -12,6 +13,7 @@
 #include "data/loosefiles.hpp"
 #include "data/save_file.hpp"
 #include "data/vuskframes.hpp"
+#include "graphics/screen_manager.hpp"
 #include "scenario/game_state_functions.hpp"
 #include "scenario/game_writes.hpp"
 #include "scenario/project.hpp"
@@ -88,12 +90,29 @@ void SaveScreen(TProject& p, TFuncCall& c) {
     c.SetBool(true);
 }
 
+// Mode i of the monitor into the four variables; FALSE, the variables as
+// they were, for an index outside the list.
+void GetDisplayMode(TProject& p, TFuncCall& c) {
+    DisplayMode m;
+    if (!p.Screen() || !p.Screen()->GetMode(c.Int(0), m)) return c.SetBool(false);
+    const int32_t values[] = {m.width, m.height, m.bit_count, m.refresh};
+    for (size_t i = 0; i < 4; ++i)
+        if (c.Has(i + 1)) c.Var(i + 1).SetInt(values[i]);
+    c.SetBool(true);
+}
+
 }  // namespace
 
 bool CallScreenFunction(TProject& project, TFuncCall& c) {
     static const int kSaveScreen = FindSysFunction("SaveScreen");
-    if (c.index != kSaveScreen) return false;
-    SaveScreen(project, c);
+    static const int kGetDisplayMode = FindSysFunction("GetDisplayMode");
+    if (c.index == kSaveScreen) {
+        SaveScreen(project, c);
+    } else if (c.index == kGetDisplayMode) {
+        GetDisplayMode(project, c);
+    } else {
+        return false;
+    }
     return true;
 }
 

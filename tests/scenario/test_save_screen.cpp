@@ -1,5 +1,6 @@
 // "SaveScreen": the screen kept as a layered image in memory, in save.dat or
-// in the game's folder, read back as the game would read any picture.
+// in the game's folder, read back as the game would read any picture; and
+// "GetDisplayMode", the monitor's modes.
 #include <gtest/gtest.h>
 
 #include "../data/test_helpers.hpp"
@@ -7,6 +8,7 @@
 #include "data/save_file.hpp"
 #include "data/vuskframes.hpp"
 #include "game_harness.hpp"
+#include "graphics/screen_manager.hpp"
 #include "script/mivo_parser.hpp"
 
 namespace fs = std::filesystem;
@@ -158,4 +160,31 @@ TEST_F(SavedScreens, OnDiskInTheGameFolderAndGoneAtTheEndWhenAsked) {
     g.EndProject();
     EXPECT_TRUE(fs::is_regular_file(kept));
     EXPECT_FALSE(fs::exists(passing));
+}
+
+TEST(DisplayModes, EachModeIntoTheVariablesAndNothingOutsideTheList) {
+    GameHarness g({{"start",
+                    "VarNew name=w type=int value=-1 runon\nVarNew name=h type=int value=-1 runon\n"
+                    "VarNew name=b type=int value=-1 runon\nVarNew name=f type=int value=-1 runon\n"
+                    "VarNew name=ok type=str value=\"\\\"\\\"\" runon\nWait\n"}});
+    mivo::TScreenManager screen(800, 600, 800, 600);
+    screen.SetModes({{800, 600, 32, 60}, {1024, 768, 32, 75}}, 32);
+    g.Project().SetScreen(&screen);
+    g.Frames(1);
+    auto get = [&](int i) {
+        mivo::script::TMivoParser p;
+        EXPECT_TRUE(mivo::script::CompileExpression(
+            "ok = GetDisplayMode(" + std::to_string(i) +
+                ", w, h, b, f) ++ \",\" ++ w ++ \"x\" ++ h ++ \"x\" ++ "
+                "b ++ \"@\" ++ f",
+            p, nullptr));
+        p.Execute(g.Funcs());
+        return g.Var("ok");
+    };
+    EXPECT_EQ(get(1), "TRUE,1024x768x32@75");
+    EXPECT_EQ(get(0), "TRUE,800x600x32@60");
+    // Outside the list the variables keep what they held.
+    EXPECT_EQ(get(2), "FALSE,800x600x32@60");
+    EXPECT_EQ(get(-1), "FALSE,800x600x32@60");
+    g.Project().SetScreen(nullptr);
 }

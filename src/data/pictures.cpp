@@ -57,7 +57,14 @@ std::unique_ptr<TVuskFrameList> LoadGamePicture(const GameFileBytes& read, const
 void CopyFrameToSurface(const TVuskFrame& frame, TCustomDIBX& surface, TDIBX* alpha) {
     const TDIBSurface& pic = frame.picture;
     const int bits = surface.GetBitCount();
-    surface.SetSize(pic.Width(), pic.Height(), bits);
+    // A 32-bit surface of our own is written whole below (its rows have no
+    // padding): it need not be cleared first.
+    auto* own = dynamic_cast<TDIBX*>(&surface);
+    const int fs0 = pic.Format().stored_bit_count;
+    if (own && bits == 32 && (fs0 == 24 || fs0 == 32) && !pic.IsEmpty())
+        own->SetSizeForOverwrite(pic.Width(), pic.Height(), bits);
+    else
+        surface.SetSize(pic.Width(), pic.Height(), bits);
     const PixelFormat to = surface.Format();
     const PixelFormat& from = pic.Format();
     const bool same = from.bit_count == to.bit_count && to.bit_count <= 8;

@@ -183,6 +183,12 @@ void TDIBX::SetSize(int32_t width, int32_t height, int bit_count) {
     height_ = height;
 }
 
+void TDIBX::SetSizeForOverwrite(int32_t width, int32_t height, int bit_count) {
+    bmp_->SetSizeForOverwrite(width, height, bit_count);
+    width_ = width;
+    height_ = height;
+}
+
 uint8_t* TDIBX::Lock(int32_t x, int32_t y) {
     if (IsEmpty() || x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
     const int bits = bmp_->Format().stored_bit_count;

@@ -195,6 +195,9 @@ public:
     uint32_t GetPixel(int32_t x, int32_t y) const override { return bmp_->GetPixel(x, y); }
     void SetPixel(int32_t x, int32_t y, uint32_t value) override { bmp_->SetPixel(x, y, value); }
     void SetSize(int32_t width, int32_t height, int bit_count) override;
+    // SetSize leaving the pixels unset, for a caller that writes every byte
+    // of every row before anything reads them.
+    void SetSizeForOverwrite(int32_t width, int32_t height, int bit_count);
     uint8_t* Lock(int32_t x, int32_t y) override;
     void Clear() override;  // keeps an 8 × 8 bitmap, reports 0 × 0
     const uint32_t* GetPalette() const override { return bmp_->Palette().data(); }

@@ -41,4 +41,31 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 int CompareText(std::string_view a, std::string_view b) { return CompareFolded(a, b); }
 
+uint16_t JisToSjis(uint8_t j1, uint8_t j2) {
+    const int s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+    const int s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+    return static_cast<uint16_t>((s1 & 0xFF) << 8 | (s2 & 0xFF));
+}
+
+std::string EucJpToSjis(std::string_view euc) {
+    std::string out;
+    out.reserve(euc.size());
+    for (size_t i = 0; i < euc.size(); ++i) {
+        const auto b = static_cast<uint8_t>(euc[i]);
+        if (b == 0) {
+            out.push_back(' ');
+        } else if (b <= 0x80 || b == 0xFF) {
+            out.push_back(static_cast<char>(b));
+        } else if (i + 1 >= euc.size()) {
+            break;
+        } else if (b == 0x8E) {
+            out.push_back(euc[++i]);
+        } else {
+            const auto t = static_cast<uint8_t>(euc[++i]);
+            AppendCode(out, JisToSjis(b & 0x7F, t & 0x7F));
+        }
+    }
+    return out;
+}
+
 }  // namespace mivo::sjis

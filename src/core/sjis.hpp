@@ -40,4 +40,14 @@ bool SameText(std::string_view a, std::string_view b);
 // <0, 0, >0 like strcmp on the case-folded strings.
 int CompareText(std::string_view a, std::string_view b);
 
+// EUC-JP bytes as Shift-JIS (what web pages of the games' days were written
+// in): a byte 0 becomes a blank; 0x01 … 0x80 and 0xFF are kept; 0x8E and the
+// byte after it give that byte alone (half-width katakana); any other byte
+// 0x81 … 0xFE takes the next with it, and the pair with the high bits
+// cleared goes from JIS X 0208 to Shift-JIS by the arithmetic mapping. A lead
+// byte without its partner at the very end is dropped.
+std::string EucJpToSjis(std::string_view euc);
+// The two Shift-JIS bytes of a JIS X 0208 pair (each 0x21 … 0x7E).
+uint16_t JisToSjis(uint8_t j1, uint8_t j2);
+
 }  // namespace mivo::sjis

@@ -23,6 +23,8 @@ PACKAGES=(
   libimgui-dev libstb-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth xdotool x11-utils xfonts-base
+  # the movie benchmark's peer: FFmpeg's own decode (ffmpeg -f null -)
+  ffmpeg
 )
 
 missing=()

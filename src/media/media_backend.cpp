@@ -29,4 +29,9 @@ std::unique_ptr<IPcmDecoder> IMediaBackend::OpenTrack(std::unique_ptr<TStream> s
     throw FormatError(name + ": this kind of track cannot be decoded here");
 }
 
+std::unique_ptr<IVideoDecoder> IMediaBackend::OpenVideo(std::unique_ptr<TStream>,
+                                                        const std::string& name, bool) {
+    throw FormatError(name + ": movies cannot be decoded here");
+}
+
 }  // namespace mivo

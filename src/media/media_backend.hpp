@@ -1,6 +1,6 @@
 #pragma once
 // What turns a source file into decoded PCM. The core reads WAVE itself;
-// Ogg Vorbis, Windows Media and FLAC come from the platform's decoders,
+// Ogg Vorbis, Windows Media, FLAC and movies come from the platform's decoders,
 // which read through the same window streams on archive entries (never
 // through working files).
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "data/streams.hpp"
 #include "media/pcm_decoder.hpp"
+#include "media/video_decoder.hpp"
 
 namespace mivo {
 
@@ -21,6 +22,11 @@ public:
     virtual std::unique_ptr<IPcmDecoder> OpenWmp(std::unique_ptr<TStream> source, const std::string& name);
     // A ripped CD track: Ogg Vorbis, FLAC or WAVE, told by the name's extension.
     virtual std::unique_ptr<IPcmDecoder> OpenTrack(std::unique_ptr<TStream> source, const std::string& name);
+    // The pictures of a movie (its sound opens through OpenWmp). With exact
+    // the pictures are the same bytes on every machine (headless runs).
+    // Raises a FormatError that names the file when they cannot be decoded.
+    virtual std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<TStream> source,
+                                                     const std::string& name, bool exact);
 };
 
 // The extension of a name in lower case, with its dot ("" without one).

@@ -4,11 +4,13 @@
 #include "media/cdda.hpp"
 #include "media/midi_items.hpp"
 #include "media/ogg_items.hpp"
+#include "media/video_items.hpp"
 
 namespace mivo {
 
 TMediaSystem::TMediaSystem(TVrFileManager& files, const MediaDevices& devices, const MediaSettings& settings)
     : files_(files), dev_(devices), settings_(settings) {
+    video_ = std::make_unique<TVideoManager>(*this);
     wmp_ = std::make_unique<TWmpManager>(*this);
     ogg_ = std::make_unique<TOggManager>(*this, settings.direct_sound, settings.delay_ms);
     cdda_ = std::make_unique<TCddaManager>(*this);
@@ -16,6 +18,7 @@ TMediaSystem::TMediaSystem(TVrFileManager& files, const MediaDevices& devices, c
 }
 
 TMediaSystem::~TMediaSystem() {
+    video_.reset();
     wmp_.reset();
     ogg_.reset();
     cdda_.reset();
@@ -50,6 +53,7 @@ void TMediaSystem::SetSoundOn(bool on) {
 }
 
 void TMediaSystem::Deactivate() {
+    if (video_ && video_->Count()) video_->PauseAll();
     if (wmp_ && wmp_->Count()) wmp_->PauseAll();
     if (ogg_ && ogg_->Count()) ogg_->PauseAll();
     if (cdda_ && cdda_->Count()) {
@@ -60,6 +64,7 @@ void TMediaSystem::Deactivate() {
 }
 
 void TMediaSystem::Activate() {
+    if (video_ && video_->Count()) video_->ResumeAll();
     if (wmp_ && wmp_->Count()) wmp_->ResumeAll();
     if (ogg_ && ogg_->Count()) ogg_->ResumeAll();
     if (cdda_) {
@@ -69,13 +74,13 @@ void TMediaSystem::Activate() {
     if (midi_ && midi_->Count()) midi_->ResumeAll();
 }
 
-void TMediaSystem::Report(const std::string& name, const std::string& problem) {
+void TMediaSystem::Report(const std::string& name, const std::string& problem, const char* what) {
     if (!trace) return;
     // The problem usually starts with the name already.
     if (problem.rfind(name, 0) == 0)
-        trace("sound: " + problem);
+        trace(std::string(what) + ": " + problem);
     else
-        trace("sound: " + name + ": " + problem);
+        trace(std::string(what) + ": " + name + ": " + problem);
 }
 
 }  // namespace mivo

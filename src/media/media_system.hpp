@@ -1,8 +1,9 @@
 #pragma once
-// The sound side of a running game: the four managers (Windows Media, Ogg,
-// CD audio, MIDI), created in that order and freed in it, the global sound
-// switch, the pause while the player is inactive, and what the managers
-// share: the game files, the decoders, the mixer, the media clock.
+// The sound side of a running game: the movies' manager and the four sound
+// managers (Windows Media, Ogg, CD audio, MIDI), created in that order and
+// freed in it, the global sound switch, the pause while the player is
+// inactive, and what the managers share: the game files, the decoders, the
+// mixer, the media clock.
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class TWmpManager;
 class TOggManager;
 class TCddaManager;
 class TMidiManager;
+class TVideoManager;
 
 struct MediaSettings {
     // game.ini [Sound] DirectSound: Ogg and WAVE play as mixer channels;
@@ -48,6 +50,8 @@ public:
     TMediaSystem(const TMediaSystem&) = delete;
     TMediaSystem& operator=(const TMediaSystem&) = delete;
 
+    // Movies; they have no sound switch of their own.
+    TVideoManager* Video() const { return video_.get(); }
     TWmpManager* Wmp() const { return wmp_.get(); }
     TOggManager* Ogg() const { return ogg_.get(); }
     TCddaManager* Cdda() const { return cdda_.get(); }
@@ -68,8 +72,9 @@ public:
     void Deactivate();
     void Activate();
 
-    // A source that cannot be played: one line naming it.
-    void Report(const std::string& name, const std::string& problem);
+    // A source that cannot be played: one line naming it and what it is
+    // ("sound", "movie").
+    void Report(const std::string& name, const std::string& problem, const char* what = "sound");
     std::function<void(const std::string&)> trace;
     // True while the player is closing.
     std::function<bool()> terminating;
@@ -85,6 +90,7 @@ private:
     TVrFileManager& files_;
     MediaDevices dev_;
     MediaSettings settings_;
+    std::unique_ptr<TVideoManager> video_;
     std::unique_ptr<TWmpManager> wmp_;
     std::unique_ptr<TOggManager> ogg_;
     std::unique_ptr<TCddaManager> cdda_;

@@ -160,6 +160,18 @@ int32_t TMixerChannel::GetPosition() {
     return rate_ > 0 ? static_cast<int32_t>(std::min<int64_t>(pos_ * 1000 / rate_, INT32_MAX)) : 0;
 }
 
+int32_t TMixerChannel::HeardPosition(int64_t clock_ms) {
+    std::lock_guard g(mixer_.Lock());
+    if (rate_ <= 0) return 0;
+    int64_t at = pos_;
+    if (playing_ && !paused_ && !ended_ && mixed_) {
+        const int32_t hz = frequency_ > 0 ? frequency_ : rate_;
+        at = mix_src_ + (mixer_.FrameAtMs(clock_ms) - mix_first_) * hz / kMixRate;
+        at = std::clamp<int64_t>(at, 0, std::max(pos_, mix_src_));
+    }
+    return static_cast<int32_t>(std::min<int64_t>(at * 1000 / rate_, INT32_MAX));
+}
+
 void TMixerChannel::SetPosition(int32_t ms) {
     std::lock_guard g(mixer_.Lock());
     Restart(std::clamp<int64_t>(MsToFrame(std::max(ms, 0)), 0, total_frames_));
@@ -182,6 +194,7 @@ void TMixerChannel::Restart(int64_t frame) {
     have_cur_ = have_nxt_ = false;
     frac_ = 0;
     ended_ = false;
+    mixed_ = false;
 }
 
 // The next chunk of source frames, as stereo 16-bit; at the end a repeating
@@ -225,7 +238,7 @@ bool TMixerChannel::NextFrame(int16_t& l, int16_t& r, int64_t& at) {
     return true;
 }
 
-void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t) {
+void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t first) {
     if (!playing_ || paused_ || ended_) return;
     if (!have_cur_) {
         if (!NextFrame(cur_[0], cur_[1], pos_)) {
@@ -236,6 +249,9 @@ void TMixerChannel::MixInto(int32_t* acc, int frames, int64_t) {
         frac_ = 0;
         have_nxt_ = NextFrame(nxt_[0], nxt_[1], nxt_pos_);
     }
+    mix_first_ = first;
+    mix_src_ = pos_;
+    mixed_ = true;
     const int32_t hz = frequency_ > 0 ? frequency_ : rate_;
     const auto step = static_cast<uint32_t>((static_cast<int64_t>(hz) * 65536 + kMixRate / 2) / kMixRate);
     StereoGain g = PanGain(volume_, pan_);

@@ -85,6 +85,10 @@ public:
     void SetFrequency(int32_t hz);
     int32_t GetFrequency();
     int32_t GetPosition();
+    // The position (ms) being heard at a time of the media clock: behind
+    // GetPosition by what the sound device holds, so pictures that follow it
+    // meet the sound as it is heard.
+    int32_t HeardPosition(int64_t clock_ms);
     void SetPosition(int32_t ms);
     int32_t GetLength();
     // A further factor on both channels, in 1/65536 (a mixer line's volume).
@@ -117,6 +121,9 @@ private:
     int64_t pos_ = 0, nxt_pos_ = 0;
     bool have_cur_ = false, have_nxt_ = false;
     uint32_t frac_ = 0;
+    // Where the last mix began: its first output frame and source frame.
+    int64_t mix_first_ = 0, mix_src_ = 0;
+    bool mixed_ = false;
 };
 
 }  // namespace mivo

@@ -31,4 +31,9 @@ std::unique_ptr<IPcmDecoder> TAvMediaBackend::OpenTrack(std::unique_ptr<TStream>
     throw FormatError(name + ": not a kind of file a CD track is ripped to");
 }
 
+std::unique_ptr<IVideoDecoder> TAvMediaBackend::OpenVideo(std::unique_ptr<TStream> source,
+                                                          const std::string& name, bool exact) {
+    return OpenFfmpegVideo(std::move(source), name, exact);
+}
+
 }  // namespace mivo

@@ -13,101 +13,46 @@ extern "C" {
 
 #include "core/error.hpp"
 #include "platform/av_backend.hpp"
+#include "platform/av_input.hpp"
 
 namespace mivo {
 
 namespace {
 
-constexpr int kIoBuffer = 32768;
-
-int IoRead(void* opaque, uint8_t* buf, int size) {
-    const int64_t got = static_cast<TStream*>(opaque)->Read(buf, size);
-    return got > 0 ? static_cast<int>(got) : AVERROR_EOF;
-}
-
-int64_t IoSeek(void* opaque, int64_t offset, int whence) {
-    TStream* s = static_cast<TStream*>(opaque);
-    if (whence & AVSEEK_SIZE) return s->Size();
-    const int64_t target = SeekTarget(*s, offset, whence & ~AVSEEK_FORCE);
-    return target < 0 ? -1 : s->Seek(target, SeekOrigin::Begin);
-}
-
-// An ASF file says its own size in its file-properties object; a file cut
-// short is smaller than that.
-bool AsfCutShort(TStream& s) {
-    static const uint8_t kHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                        0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-    static const uint8_t kFileProps[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
-                                           0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-    uint8_t head[30];
-    s.SetPosition(0);
-    if (s.Read(head, 30) != 30 || std::memcmp(head, kHeader, 16) != 0) return false;
-    int64_t at = 30;
-    const int64_t size = s.Size();
-    for (int n = 0; n < 64 && at + 48 <= size; ++n) {
-        uint8_t obj[48];
-        s.SetPosition(at);
-        if (s.Read(obj, 48) != 48) return false;
-        uint64_t len = 0;
-        for (int i = 0; i < 8; ++i) len |= uint64_t(obj[16 + i]) << (8 * i);
-        if (std::memcmp(obj, kFileProps, 16) == 0) {
-            uint64_t declared = 0;
-            for (int i = 0; i < 8; ++i) declared |= uint64_t(obj[40 + i]) << (8 * i);
-            return declared != 0 && declared > static_cast<uint64_t>(size);
-        }
-        if (len < 24) return false;
-        at += static_cast<int64_t>(len);
-    }
-    return false;
-}
-
 class TFfmpegDecoder : public IPcmDecoder {
 public:
-    TFfmpegDecoder(std::unique_ptr<TStream> source, const std::string& name) : src_(std::move(source)), name_(name) {
-        av_log_set_level(AV_LOG_QUIET);
-        if (AsfCutShort(*src_)) Fail("the file is shorter than its header says (truncated)");
-        src_->SetPosition(0);
-        auto* buf = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-        io_ = avio_alloc_context(buf, kIoBuffer, 0, src_.get(), IoRead, nullptr, IoSeek);
-        if (!io_) {
-            av_free(buf);
-            Fail("out of memory");
-        }
-        fmt_ctx_ = avformat_alloc_context();
-        fmt_ctx_->pb = io_;
-        fmt_ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&fmt_ctx_, nullptr, nullptr, nullptr) < 0) {
-            fmt_ctx_ = nullptr;  // freed by the failed open
-            Fail("not a file that can be decoded");
-        }
-        if (avformat_find_stream_info(fmt_ctx_, nullptr) < 0) Fail("damaged stream headers");
-        const AVCodec* codec = nullptr;
-        stream_ = av_find_best_stream(fmt_ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (stream_ < 0 || !codec) Fail("no sound that can be decoded");
-        AVStream* st = fmt_ctx_->streams[stream_];
-        codec_ = avcodec_alloc_context3(codec);
-        if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0 || avcodec_open2(codec_, codec, nullptr) < 0)
-            Fail("the sound's codec cannot be opened");
-        const int rate = codec_->sample_rate;
-        const int channels = codec_->ch_layout.nb_channels;
-        if (rate < 1 || rate > 384000 || channels < 1) Fail("bad sound format");
-        fmt_ = TWaveFormat::Pcm(std::min(channels, 2), rate, 16);
-        AVChannelLayout out_layout;
-        av_channel_layout_default(&out_layout, fmt_.channels);
-        if (swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, rate, &codec_->ch_layout, codec_->sample_fmt, rate,
-                                0, nullptr) < 0 ||
-            swr_init(swr_) < 0)
-            Fail("the samples cannot be converted");
-        int64_t frames = 0;
-        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-            frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
-        else if (fmt_ctx_->duration != AV_NOPTS_VALUE && fmt_ctx_->duration > 0)
-            frames = av_rescale_q(fmt_ctx_->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
-        if (frames <= 0) Fail("the length is not known");
-        size_ = frames * fmt_.FrameBytes();
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-    }
+  TFfmpegDecoder(std::unique_ptr<TStream> source, const std::string& name)
+      : src_(std::move(source)), name_(name), input_(std::make_unique<TAvInput>(*src_, name)) {
+      fmt_ctx_ = input_->Context();
+      const AVCodec* codec = nullptr;
+      stream_ = av_find_best_stream(fmt_ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+      if (stream_ < 0 || !codec) Fail("no sound that can be decoded");
+      AVStream* st = fmt_ctx_->streams[stream_];
+      codec_ = avcodec_alloc_context3(codec);
+      if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0 ||
+          avcodec_open2(codec_, codec, nullptr) < 0)
+          Fail("the sound's codec cannot be opened");
+      const int rate = codec_->sample_rate;
+      const int channels = codec_->ch_layout.nb_channels;
+      if (rate < 1 || rate > 384000 || channels < 1) Fail("bad sound format");
+      fmt_ = TWaveFormat::Pcm(std::min(channels, 2), rate, 16);
+      AVChannelLayout out_layout;
+      av_channel_layout_default(&out_layout, fmt_.channels);
+      if (swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, rate, &codec_->ch_layout,
+                              codec_->sample_fmt, rate, 0, nullptr) < 0 ||
+          swr_init(swr_) < 0)
+          Fail("the samples cannot be converted");
+      int64_t frames = 0;
+      if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+          frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
+      else if (fmt_ctx_->duration != AV_NOPTS_VALUE && fmt_ctx_->duration > 0)
+          frames =
+              av_rescale_q(fmt_ctx_->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
+      if (frames <= 0) Fail("the length is not known");
+      size_ = frames * fmt_.FrameBytes();
+      packet_ = av_packet_alloc();
+      frame_ = av_frame_alloc();
+  }
     ~TFfmpegDecoder() override { Free(); }
 
     const TWaveFormat& Format() const override { return fmt_; }
@@ -178,11 +123,6 @@ private:
         av_packet_free(&packet_);
         swr_free(&swr_);
         avcodec_free_context(&codec_);
-        if (fmt_ctx_) avformat_close_input(&fmt_ctx_);
-        if (io_) {
-            av_freep(&io_->buffer);
-            avio_context_free(&io_);
-        }
     }
 
     // The next decoded samples into pending_; false at the end. After a seek
@@ -232,8 +172,8 @@ private:
 
     std::unique_ptr<TStream> src_;
     std::string name_;
-    AVIOContext* io_ = nullptr;
-    AVFormatContext* fmt_ctx_ = nullptr;
+    std::unique_ptr<TAvInput> input_;
+    AVFormatContext* fmt_ctx_ = nullptr;  // the input's
     AVCodecContext* codec_ = nullptr;
     SwrContext* swr_ = nullptr;
     AVPacket* packet_ = nullptr;

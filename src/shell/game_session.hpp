@@ -16,6 +16,7 @@
 #include "data/vrfiles.hpp"
 #include "graphics/screen_manager.hpp"
 #include "graphics/wipes.hpp"
+#include "platform/curl_http.hpp"
 #include "platform/instance_lock.hpp"
 #include "scenario/history_save_parts.hpp"
 #include "scenario/project.hpp"
@@ -83,6 +84,9 @@ class GameSession : private TWorldHost {
     std::optional<int32_t> Evaluate(script::TMivoParser& expression) override;
     void SoundOnChanged(bool on) override { media_->System().SetSoundOn(on); }
     TMediaSystem* Media() override { return media_ ? &media_->System() : nullptr; }
+    IHttpClient* HttpClient() override { return &http_; }
+    bool ExactRuns() const override { return options_.headless; }
+    bool ShuttingDown() const override { return state.terminate; }
     TFontPixelManager* FontManager() override { return fonts_.get(); }
     std::optional<std::string> EvaluateText(script::TMivoParser& expression) override;
     int32_t DefaultTextWait() const override { return vars_.TextDelay; }
@@ -127,6 +131,7 @@ class GameSession : private TWorldHost {
     std::unique_ptr<TScreenManager> screen_;
     std::unique_ptr<TVuskCollection> images_;
     std::unique_ptr<GameMedia> media_;
+    TCurlHttpClient http_;
     std::unique_ptr<FILE, int (*)(FILE*)> trace_file_{nullptr, &std::fclose};
     // The message histories (their layouts hold pictures of the cache) and
     // the read marks, kept across games.

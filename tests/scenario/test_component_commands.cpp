@@ -111,10 +111,10 @@ TEST(ComponentCommands, CabinetsCompareWholeNames) {
 }
 
 TEST(ComponentCommands, KindsWithoutAClassCreateNothingAndSaySo) {
-    GameHarness g({{"start", "SliderNew NAME=\"\\\"i\\\"\" runon\nWait\n"}});
+    GameHarness g({{"start", "EditNew NAME=\"\\\"i\\\"\" runon\nWait\n"}});
     g.Frames(1);
     EXPECT_EQ(g.World().FindObject("i"), nullptr);
-    EXPECT_NE(g.TraceText().find("LT_SLIDER cannot be created yet"), std::string::npos);
+    EXPECT_NE(g.TraceText().find("LT_EDIT cannot be created yet"), std::string::npos);
 }
 
 // Without --trace too, the user learns once a run what the game used that
@@ -151,7 +151,7 @@ TEST(ComponentCommands, FunctionsSeeTheWorld) {
           "Calc expr=\"r = r ++ \\\",\\\" ++ GetProp(\\\"a\\\", 3) ++ SetProp(\\\"a\\\", 4, 9)\" "
           "runon\n"
           "Calc expr=\"r = r ++ \\\",\\\" ++ CreateObject(2, \\\"made\\\", \\\"a\\\") ++ "
-          "CreateObject(7, \\\"x\\\")\" runon\n"
+          "CreateObject(10, \\\"x\\\")\" runon\n"
           "Calc expr=\"r = r ++ \\\",\\\" ++ DeleteObject(Chr(1) ++ \\\"BASE0\\\") ++ "
           "DeleteObject(\\\"button\\\")\" runon\n"
           "Wait\n"}});

@@ -191,6 +191,7 @@ void TMivoBaseList::FreeAll() {
     EventQueue.Clear();
     right_click_list_.clear();
     while (!registry_.empty()) Destroy(registry_.back().get());
+    overlays_.clear();
     scheduled_.clear();
     live_.clear();
     EventQueue.Clear();
@@ -438,6 +439,7 @@ bool TMivoBaseList::Update() {
 }
 
 void TMivoBaseList::Draw() {
+    UncoverOverlays();
     const bool bases_drew = !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty();
     drew_ = bases_drew || transition_;
     // What runs on either base during a transition shows through it.
@@ -452,6 +454,8 @@ void TMivoBaseList::Draw() {
         transition_->Render();
         TransitionRect = transition_->ChangedRect();
     }
+    PaintOverlays();
+    drew_ = drew_ || !overlay_changes_.empty();
 }
 
 bool TMivoBaseList::Quiet() const {
@@ -470,8 +474,10 @@ void TMivoBaseList::ClearDirty() {
 }
 
 std::vector<TRect> TMivoBaseList::ScreenChanges() const {
-    if (transition_) return {TransitionRect};
-    return CurrentBase()->DirtyList.Rects();
+    std::vector<TRect> out =
+        transition_ ? std::vector<TRect>{TransitionRect} : CurrentBase()->DirtyList.Rects();
+    out.insert(out.end(), overlay_changes_.begin(), overlay_changes_.end());
+    return out;
 }
 
 TCustomWipe* TMivoBaseList::SetCurrentBase(int index, int kind, int32_t duration, int32_t progress, bool immediate,

@@ -20,6 +20,7 @@ class TCustomDIBX;
 class TDIBX;
 class TCustomWipe;
 struct WipeContext;
+class IScreenOverlay;
 
 class TMivoBaseList : public TMivoComponent {
   public:
@@ -128,6 +129,12 @@ class TMivoBaseList : public TMivoComponent {
     void AddRightClickControl(TMivoControl* control);
     void RemoveRightClickControl(TMivoControl* control);
 
+    // ---- pictures shown over the finished screen (movies that show
+    // themselves): while registered, painted by every Draw that needs it
+    void AddOverlay(IScreenOverlay* overlay);
+    // The screen is redrawn where it was painted.
+    void RemoveOverlay(IScreenOverlay* overlay);
+
     // ---- the frame
     void ProcessInput();
     bool Update() override;
@@ -174,6 +181,8 @@ class TMivoBaseList : public TMivoComponent {
     void RepeatKeys();
     void ShowCursorFor(TMivoBase& base, TMivoControl* target);
     void LoadRecord(TStream& s, int32_t version);
+    void UncoverOverlays();
+    void PaintOverlays();
 
     TWorldHost* host_;
     std::unique_ptr<TWorldHost> own_host_;
@@ -189,6 +198,12 @@ class TMivoBaseList : public TMivoComponent {
     bool drew_ = false;
     std::unique_ptr<TCustomWipe> transition_;
     std::unique_ptr<WipeContext> default_wipes_;
+    struct OverlayPlace {
+        IScreenOverlay* overlay;
+        TRect painted;  // where it was painted last
+    };
+    std::vector<OverlayPlace> overlays_;
+    std::vector<TRect> overlay_changes_;  // painted by the last Draw
 };
 
 }  // namespace mivo

@@ -8,9 +8,11 @@
 #include "components/effects/particle.hpp"
 #include "components/effects/wave.hpp"
 #include "components/films/cinema.hpp"
+#include "components/media/http.hpp"
 #include "components/media/prop_motion.hpp"
 #include "components/media/sound.hpp"
 #include "components/media/timer.hpp"
+#include "components/media/video.hpp"
 #include "components/pictures/box.hpp"
 #include "components/pictures/button.hpp"
 #include "components/pictures/images.hpp"
@@ -41,7 +43,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     Make<TMivoCinema>,      // LT_CINEMA
     nullptr,                // LT_EDIT
     Make<TMivoFire>,        // LT_FIRE
-    nullptr,                // LT_HTTP
+    Make<TMivoHttp>,        // LT_HTTP
     Make<TMivoImages>,      // LT_IMAGES
     Make<TMivoLabel>,       // LT_LABEL
     nullptr,                // LT_MAP: no class answers it
@@ -50,7 +52,7 @@ constexpr Maker kMakers[kComponentKinds] = {
     Make<TMivoMes>,         // LT_MES
     Make<TMivoParticle>,    // LT_PARTICLE
     Make<TMivoTimer>,       // LT_TIMER
-    nullptr,                // LT_VIDEO
+    Make<TMivoVideo>,       // LT_VIDEO
     Make<TMivoSound>,       // LT_SOUND
     Make<TMivoMapImage>,    // LT_MAPIMG
     Make<TMivoWave>,        // LT_WAVE

@@ -21,6 +21,7 @@ class TMediaSystem;
 class TFontPixelManager;
 class TMivoHistoryFormatManager;
 class TMivoReadList;
+class IHttpClient;
 
 // The text commands of a scenario page as the message history sees them:
 // for each command index the compiled text block of a text command, or null
@@ -50,8 +51,16 @@ class TWorldHost {
 
     // Sound and music go on or off.
     virtual void SoundOnChanged(bool on) { (void)on; }
-    // The media managers sounds play through; null without sound.
+    // The media managers sounds and movies play through; null without sound.
     virtual TMediaSystem* Media() { return nullptr; }
+    // What HTTP requests fetch with; null: every request fails at once.
+    virtual IHttpClient* HttpClient() { return nullptr; }
+    // Work done in threads (HTTP transfers) is taken up at a fixed frame,
+    // waited for when it has not ended by then, so that headless runs repeat
+    // exactly; a player with a window takes it up when it ends.
+    virtual bool ExactRuns() const { return true; }
+    // The player is closing: no more end events are raised.
+    virtual bool ShuttingDown() const { return false; }
 
     // The bit count of the pictures of the world (the screen's).
     virtual int SurfaceBitCount() const { return 32; }

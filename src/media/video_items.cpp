@@ -124,7 +124,7 @@ TVideoItem* TVideoManager::Add(const std::string& name, bool draw_to_surface) {
     try {
         pictures = sys_.Backend().OpenVideo(sys_.OpenSource(name), name, exact);
     } catch (const std::exception& e) {
-        sys_.Report(name, e.what(), "movie");
+        ReportOnce(name, e.what());
         return nullptr;
     }
     std::unique_ptr<IPcmDecoder> sound;
@@ -142,6 +142,10 @@ TVideoItem* TVideoManager::Add(const std::string& name, bool draw_to_surface) {
     auto item = std::make_unique<TDsVideoItem>(*this, std::move(pictures), std::move(sound),
                                                draw_to_surface, name);
     return static_cast<TVideoItem*>(Append(std::move(item)));
+}
+
+void TVideoManager::ReportOnce(const std::string& name, const std::string& problem) {
+    if (told_.insert(name).second) sys_.Report(name, problem, "movie");
 }
 
 void TVideoManager::PaintDoneAll() {

@@ -11,6 +11,7 @@
 // the game clock, so every run shows the same pictures on the same frames.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "media/media_manager.hpp"
@@ -112,12 +113,18 @@ class TVideoManager : public TMediaManager {
     // A movie shown by the screen (draw_to_surface false: over the finished
     // picture, placed by SetRect) or copied into its component's surface.
     TDMediaItem* Add(const std::string& name) override { return Add(name, true); }
-    // Null, with one line said, when the movie cannot be decoded.
+    // Null when the movie cannot be decoded, said in one line the first
+    // time (a game asks again for its length, or plays it again).
     TVideoItem* Add(const std::string& name, bool draw_to_surface);
     // The display changes around these; nothing to do here.
     void Suspend() {}
     void Resume() {}
     void PaintDoneAll();
+
+  private:
+    void ReportOnce(const std::string& name, const std::string& problem);
+
+    std::set<std::string> told_;  // files said to be unplayable
 };
 
 }  // namespace mivo

@@ -54,6 +54,8 @@ struct Track {
 class MemoryMuxer {
   public:
     explicit MemoryMuxer(const char* format) {
+        // The encoders' remarks (coefficients clipped) are not for the user.
+        av_log_set_level(AV_LOG_QUIET);
         const AVOutputFormat* of = av_guess_format(format, nullptr, nullptr);
         if (!of || avformat_alloc_output_context2(&fmt_, of, nullptr, nullptr) < 0 || !fmt_)
             throw Error(std::string("encoding: no ") + format + " muxer in this FFmpeg");

@@ -122,6 +122,11 @@ for f in 150 197 207 265 285 305; do golden garden demo_garden.txt $f; done
 # the pond lit under the pointer, then chosen with a click; the gate chosen
 # with the keys.
 for f in 160 190 230; do golden places demo_places.txt $f; done
+# The movie played from the pinwheel: the dawn rising, zoomed over the whole
+# screen, then skipped by a click (the room again once it has faded out);
+# watched to its end, it goes by itself.
+for f in 70 120 200; do golden movie demo_movie.txt $f; done
+golden movie_end demo_movie_watch.txt 260
 # The room left alone once the timer's first pulse has swelled the sunlight.
 golden sunlight - 140
 # The dialogue over the room: the first page half revealed (ruby), the second

@@ -1,7 +1,8 @@
 // The demo's pictures, drawn from shapes: two backgrounds, a character, the
 // buttons in their states, a leaf, a star pattern, a three-frame pinwheel, a
 // four-frame sparkle for the opening film, the garden's pond, gate, path,
-// lantern and falling petals, and the grey picture of a transition. Run by the build: make_art
+// lantern and falling petals, the grey picture of a transition and the
+// opening movie (opening_movie.cpp). Run by the build: make_art
 // OUTDIR writes PNG files (and layered images for the animations) that the game build packs.
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "data/atomic_file.hpp"
 #include "data/picture_codecs.hpp"
 #include "data/vuskframes.hpp"
+#include "opening_movie.hpp"
 
 namespace {
 
@@ -507,5 +509,6 @@ int main(int argc, char** argv) {
     MenuFrame([&](const std::string& name) { return (out / name).string(); });
     Digits(at("digits.png"));
     Swirl(at("swirl.png"));
+    OpeningMovie(at("opening.wmv"));
     return 0;
 }

@@ -163,6 +163,23 @@ TEST(ComponentCommands, FunctionsSeeTheWorld) {
     EXPECT_EQ(made->GetParent()->Name, "a");
 }
 
+// The movie and the HTTP request are made by CreateObject like any kind.
+TEST(ComponentCommands, CreateObjectMakesMoviesAndHttpRequests) {
+    GameHarness g(
+        {{"start",
+          "VarNew name=r type=str value=\"\\\"\\\"\" runon\n"
+          "Calc expr=\"r = CreateObject(16, \\\"mv\\\") ++ CreateObject(7, \\\"web\\\")\" runon\n"
+          "Wait\n"}});
+    g.Frames(1);
+    EXPECT_EQ(g.Var("r"), "TRUETRUE");
+    mivo::TMivoComponent* movie = g.World().FindObject("mv");
+    mivo::TMivoComponent* web = g.World().FindObject("web");
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(movie->GetCompoType(), mivo::LT_VIDEO);
+    EXPECT_EQ(web->GetCompoType(), mivo::LT_HTTP);
+}
+
 }  // namespace
 
 namespace {

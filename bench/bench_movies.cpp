@@ -64,19 +64,19 @@ const std::filesystem::path& MovieFile(int w, int h) {
     if (!path.empty()) return path;
     path =
         std::filesystem::temp_directory_path() / ("mivo_bench_movie_" + std::to_string(w) + ".wmv");
-    MovieSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.fps = kFps;
-    spec.frames = kFps * kSeconds;
-    spec.bit_rate = int64_t(w) * h * 8;
-    spec.draw = [w, h](int i, uint32_t* p, ptrdiff_t pitch) { Draw(i, p, pitch, w, h); };
+    MovieRecipe recipe;
+    recipe.width = w;
+    recipe.height = h;
+    recipe.fps = kFps;
+    recipe.frames = kFps * kSeconds;
+    recipe.bit_rate = int64_t(w) * h * 8;
+    recipe.draw = [w, h](int i, uint32_t* p, ptrdiff_t pitch) { Draw(i, p, pitch, w, h); };
     for (int i = 0; i < 44100 * kSeconds; ++i) {
         const auto v = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-        spec.samples.push_back(v);
-        spec.samples.push_back(v);
+        recipe.samples.push_back(v);
+        recipe.samples.push_back(v);
     }
-    std::ofstream(path, std::ios::binary) << EncodeMovie(spec);
+    std::ofstream(path, std::ios::binary) << EncodeMovie(recipe);
     return path;
 }
 

@@ -16,31 +16,31 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out(argv[1]);
     std::filesystem::create_directories(out);
-    auto seed = [&](const char* name, mivo::MovieSpec::Kind kind, bool sound) {
-        mivo::MovieSpec spec;
-        spec.kind = kind;
-        spec.width = 32;
-        spec.height = 24;
-        spec.fps = 10;
-        spec.frames = 4;
-        spec.key_interval = 2;
-        spec.bit_rate = 50000;
-        spec.draw = [](int i, uint32_t* p, ptrdiff_t pitch) {
+    auto seed = [&](const char* name, mivo::MovieRecipe::Kind kind, bool sound) {
+        mivo::MovieRecipe recipe;
+        recipe.kind = kind;
+        recipe.width = 32;
+        recipe.height = 24;
+        recipe.fps = 10;
+        recipe.frames = 4;
+        recipe.key_interval = 2;
+        recipe.bit_rate = 50000;
+        recipe.draw = [](int i, uint32_t* p, ptrdiff_t pitch) {
             for (int y = 0; y < 24; ++y)
                 for (int x = 0; x < 32; ++x)
                     reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(p) + y * pitch)[x] =
                         uint32_t((x * 8 + i * 40) & 255) << 16 | uint32_t(y * 10) << 8 | 0x40;
         };
         if (sound) {
-            spec.rate = 22050;
-            spec.channels = 1;
+            recipe.rate = 22050;
+            recipe.channels = 1;
             for (int i = 0; i < 8820; ++i)
-                spec.samples.push_back(int16_t(4000 * std::sin(i / 8.0)));
+                recipe.samples.push_back(int16_t(4000 * std::sin(i / 8.0)));
         }
-        std::ofstream(out / name, std::ios::binary) << mivo::EncodeMovie(spec);
+        std::ofstream(out / name, std::ios::binary) << mivo::EncodeMovie(recipe);
     };
-    seed("wmv_sound.wmv", mivo::MovieSpec::kWindowsMedia, true);
-    seed("wmv_silent.wmv", mivo::MovieSpec::kWindowsMedia, false);
-    seed("mpeg4.avi", mivo::MovieSpec::kMpeg4Avi, true);
+    seed("wmv_sound.wmv", mivo::MovieRecipe::kWindowsMedia, true);
+    seed("wmv_silent.wmv", mivo::MovieRecipe::kWindowsMedia, false);
+    seed("mpeg4.avi", mivo::MovieRecipe::kMpeg4Avi, true);
     return 0;
 }

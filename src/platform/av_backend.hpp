@@ -43,7 +43,7 @@ std::string EncodeWindowsMedia(const int16_t* samples, size_t frames, int channe
 // Windows Media (WMV 2 pictures, WMA 2 sound, in ASF) or MPEG-4 part 2
 // pictures with MPEG audio layer II in AVI. The same input gives the same
 // bytes. For the tests, the benchmark and the demo's opening.
-struct MovieSpec {
+struct MovieRecipe {
     enum Kind { kWindowsMedia, kMpeg4Avi };
     Kind kind = kWindowsMedia;
     int width = 320, height = 240;
@@ -57,6 +57,6 @@ struct MovieSpec {
     int64_t bit_rate = 1500000;
     int key_interval = 30;  // pictures between key pictures
 };
-std::string EncodeMovie(const MovieSpec& spec);
+std::string EncodeMovie(const MovieRecipe& recipe);
 
 }  // namespace mivo

@@ -195,60 +195,62 @@ std::string EncodeWindowsMedia(const int16_t* samples, size_t frames, int channe
     return mux.Finish();
 }
 
-std::string EncodeMovie(const MovieSpec& spec) {
-    if (spec.width < 2 || spec.height < 2 || spec.fps < 1 || spec.frames < 1 || !spec.draw)
+std::string EncodeMovie(const MovieRecipe& recipe) {
+    if (recipe.width < 2 || recipe.height < 2 || recipe.fps < 1 || recipe.frames < 1 ||
+        !recipe.draw)
         throw Error("encoding: a movie needs a size, a rate, pictures and a way to draw them");
-    const bool wm = spec.kind == MovieSpec::kWindowsMedia;
+    const bool wm = recipe.kind == MovieRecipe::kWindowsMedia;
     MemoryMuxer mux(wm ? "asf" : "avi");
     Track& video = mux.Add(wm ? AV_CODEC_ID_WMV2 : AV_CODEC_ID_MPEG4, [&](AVCodecContext& c) {
-        c.width = spec.width;
-        c.height = spec.height;
+        c.width = recipe.width;
+        c.height = recipe.height;
         c.pix_fmt = AV_PIX_FMT_YUV420P;
-        c.time_base = AVRational{1, spec.fps};
-        c.framerate = AVRational{spec.fps, 1};
-        c.gop_size = spec.key_interval;
+        c.time_base = AVRational{1, recipe.fps};
+        c.framerate = AVRational{recipe.fps, 1};
+        c.gop_size = recipe.key_interval;
         c.max_b_frames = 0;
-        c.bit_rate = spec.bit_rate;
+        c.bit_rate = recipe.bit_rate;
         c.thread_count = 1;
     });
     if (!wm) video.st->codecpar->codec_tag = MKTAG('F', 'M', 'P', '4');
-    const int channels = std::clamp(spec.channels, 1, 2);
-    const size_t sound_frames = spec.samples.size() / static_cast<size_t>(channels);
+    const int channels = std::clamp(recipe.channels, 1, 2);
+    const size_t sound_frames = recipe.samples.size() / static_cast<size_t>(channels);
     Track* sound = nullptr;
     if (sound_frames > 0)
-        sound = &AddSound(mux, wm ? AV_CODEC_ID_WMAV2 : AV_CODEC_ID_MP2, channels, spec.rate,
+        sound = &AddSound(mux, wm ? AV_CODEC_ID_WMAV2 : AV_CODEC_ID_MP2, channels, recipe.rate,
                           wm ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16,
                           wm ? 64000 * channels : 96000 * channels);
     mux.Begin();
 
-    std::vector<uint32_t> rgb(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height));
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(spec.width) * 4;
+    std::vector<uint32_t> rgb(static_cast<size_t>(recipe.width) *
+                              static_cast<size_t>(recipe.height));
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(recipe.width) * 4;
     std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws(
-        sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR0, spec.width, spec.height,
+        sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_BGR0, recipe.width, recipe.height,
                        AV_PIX_FMT_YUV420P, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr,
                        nullptr, nullptr),
         sws_freeContext);
     if (!sws) throw Error("encoding: the pictures cannot be converted");
     AVFrame* f = mux.Frame();
-    for (int i = 0; i < spec.frames; ++i) {
-        spec.draw(i, rgb.data(), pitch);
+    for (int i = 0; i < recipe.frames; ++i) {
+        recipe.draw(i, rgb.data(), pitch);
         f->format = AV_PIX_FMT_YUV420P;
-        f->width = spec.width;
-        f->height = spec.height;
+        f->width = recipe.width;
+        f->height = recipe.height;
         f->pts = i;
         if (av_frame_get_buffer(f, 0) < 0) throw Error("encoding: out of memory");
         const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(rgb.data()), nullptr, nullptr,
                                  nullptr};
         const int src_pitch[4] = {static_cast<int>(pitch), 0, 0, 0};
-        sws_scale(sws.get(), src, src_pitch, 0, spec.height, f->data, f->linesize);
+        sws_scale(sws.get(), src, src_pitch, 0, recipe.height, f->data, f->linesize);
         mux.Send(video, f);
         av_frame_unref(f);
         // The sound up to the end of this picture, so the file interleaves.
         if (sound)
-            mux.SendSound(*sound, spec.samples.data(), sound_frames, channels,
-                          static_cast<size_t>(int64_t(i + 1) * spec.rate / spec.fps));
+            mux.SendSound(*sound, recipe.samples.data(), sound_frames, channels,
+                          static_cast<size_t>(int64_t(i + 1) * recipe.rate / recipe.fps));
     }
-    if (sound) mux.SendSound(*sound, spec.samples.data(), sound_frames, channels, sound_frames);
+    if (sound) mux.SendSound(*sound, recipe.samples.data(), sound_frames, channels, sound_frames);
     return mux.Finish();
 }
 

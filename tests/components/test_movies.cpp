@@ -50,15 +50,15 @@ std::vector<int16_t> Tone(int rate, int ms) {
     return s;
 }
 
-std::string Movie(MovieSpec::Kind kind, int frames, bool sound) {
-    MovieSpec spec;
-    spec.kind = kind;
-    spec.frames = frames;
-    spec.draw = [&](int i, uint32_t* p, ptrdiff_t pitch) {
-        DrawPicture(i, p, pitch, spec.width, spec.height);
+std::string Movie(MovieRecipe::Kind kind, int frames, bool sound) {
+    MovieRecipe recipe;
+    recipe.kind = kind;
+    recipe.frames = frames;
+    recipe.draw = [&](int i, uint32_t* p, ptrdiff_t pitch) {
+        DrawPicture(i, p, pitch, recipe.width, recipe.height);
     };
-    if (sound) spec.samples = Tone(spec.rate, frames * 1000 / spec.fps);
-    return EncodeMovie(spec);
+    if (sound) recipe.samples = Tone(recipe.rate, frames * 1000 / recipe.fps);
+    return EncodeMovie(recipe);
 }
 
 struct MovieHost : TWorldHost {
@@ -70,11 +70,11 @@ struct MovieHost : TWorldHost {
 };
 
 const std::string& WmvMovie() {
-    static const std::string m = Movie(MovieSpec::kWindowsMedia, 60, true);
+    static const std::string m = Movie(MovieRecipe::kWindowsMedia, 60, true);
     return m;
 }
 const std::string& AviMovie() {
-    static const std::string m = Movie(MovieSpec::kMpeg4Avi, 45, true);
+    static const std::string m = Movie(MovieRecipe::kMpeg4Avi, 45, true);
     return m;
 }
 

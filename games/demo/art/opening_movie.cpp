@@ -73,15 +73,15 @@ std::vector<int16_t> Chime() {
 }  // namespace
 
 void OpeningMovie(const std::string& path) {
-    mivo::MovieSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    spec.fps = kFps;
-    spec.frames = kPictures;
-    spec.bit_rate = 600000;
-    spec.key_interval = kFps;
-    spec.draw = Picture;
-    spec.samples = Chime();
-    spec.rate = kRate;
-    mivo::WriteFileAtomically(path, mivo::EncodeMovie(spec));
+    mivo::MovieRecipe recipe;
+    recipe.width = kW;
+    recipe.height = kH;
+    recipe.fps = kFps;
+    recipe.frames = kPictures;
+    recipe.bit_rate = 600000;
+    recipe.key_interval = kFps;
+    recipe.draw = Picture;
+    recipe.samples = Chime();
+    recipe.rate = kRate;
+    mivo::WriteFileAtomically(path, mivo::EncodeMovie(recipe));
 }

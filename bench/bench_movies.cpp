@@ -10,6 +10,7 @@
 // Goals: decoding within 1.15 × FFmpeg's time; playing 640 × 480 within
 // 25 % of a core; the picture within one picture (33 ms) of the sound.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -127,8 +128,19 @@ void BM_FfmpegDecode(benchmark::State& state) {
         state.SkipWithError("no ffmpeg program (scripts/deps.sh installs it)");
         return;
     }
+    // On a shared machine the wall time strays; the program's own CPU time
+    // (all its threads) is the figure to set beside the player's CPU time.
+    auto child_cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double began = child_cpu();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    state.counters["ffmpeg_cpu_ms"] =
+        benchmark::Counter((child_cpu() - began) * 1000, benchmark::Counter::kAvgIterations);
     state.counters["x_real_time"] =
         benchmark::Counter(double(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -109,6 +109,26 @@ uint32_t CodePoint(std::string_view ch) {
 
 }  // namespace
 
+std::string Utf8ToSjisTyped(std::string_view utf8, size_t* refused) {
+    size_t left_out = 0;
+    std::string out, sjis, back;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = Utf8Length(utf8, i);
+        const std::string_view ch = utf8.substr(i, n);
+        i += n;
+        if (n == 1 && static_cast<unsigned char>(ch[0]) < 0x80) {
+            out += ch[0];
+            continue;
+        }
+        if (ToSjis().Run(ch, sjis) && ToUtf8().Run(sjis, back) && back == ch)
+            out += sjis;
+        else
+            ++left_out;
+    }
+    if (refused) *refused = left_out;
+    return out;
+}
+
 std::string Utf8ToSjisExact(std::string_view utf8, const std::string& where) {
     if (IsAscii(utf8)) return std::string(utf8);
     std::string out, back;

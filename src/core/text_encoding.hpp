@@ -13,6 +13,10 @@ std::string Utf8ToSjis(std::string_view utf8);
 // from): a character CP932 cannot spell, or bytes that are no UTF-8, raise
 // a FormatError starting with where and naming the character.
 std::string Utf8ToSjisExact(std::string_view utf8, const std::string& where);
+// UTF-8 to CP932 for what a player types: each character CP932 holds (and
+// gives back as itself) is kept, every other one is left out, never made a
+// '?'. The count of characters left out goes to `refused` when given.
+std::string Utf8ToSjisTyped(std::string_view utf8, size_t* refused = nullptr);
 // True when the text converts both ways without loss.
 bool IsValidSjis(std::string_view sjis);
 

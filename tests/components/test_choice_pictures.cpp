@@ -5,9 +5,7 @@
 // --update-golden to rewrite them, then look at them.
 #include <cmath>
 
-#include "../text/font_fixtures.hpp"
-#include "choice_fixture.hpp"
-#include "graphics/golden.hpp"
+#include "ipa_pictures.hpp"
 
 namespace mivo::testing {
 namespace {
@@ -110,12 +108,10 @@ std::string DigitCells() {
         [=](int32_t x, int32_t y) { return Cover(ink(x, y)); });
 }
 
-class ChoicePictures : public ChoiceTest {
+class ChoicePictures : public IpaPictureTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(IpaFontsPresent()) << "the IPA fonts are missing: run make setup";
-        choices.fonts = &ipa;
-        world->CurrentBase()->SetColor(0x402818);
+        IpaPictureTest::SetUp();
         const char* names[9] = {"tl", "t", "tr", "l", "c", "r", "bl", "b", "br"};
         const std::string pictures[9] = {Corner(0, 0),      Edge(true, true),  Corner(1, 0),
                                          Edge(false, true), Weave(),           Edge(false, false),
@@ -126,7 +122,6 @@ class ChoicePictures : public ChoiceTest {
         choices.files["check.vkx"] = Checks();
         choices.files["digits.vkx"] = DigitCells();
     }
-    void TearDown() override { world.reset(); }
 
     TMivoMenu* FramedMenu() {
         auto* m = world->Create<TMivoMenu>();
@@ -158,15 +153,6 @@ class ChoicePictures : public ChoiceTest {
         m->SetPlayState(LP_PLAY);
         return m;
     }
-    const TDIBSurface& Shown() {
-        world->CurrentBase()->InvalidateAll();
-        world->Draw();
-        world->ClearDirty();
-        return dynamic_cast<TDIBX&>(world->Screen()).Bitmap();
-    }
-
-    TPixelFontManager ipa_pixels;
-    TFontPixelManager ipa{IpaService(), ipa_pixels};
 };
 
 TEST_F(ChoicePictures, AFramedMenuUnderThePointer) {

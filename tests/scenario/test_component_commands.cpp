@@ -110,11 +110,36 @@ TEST(ComponentCommands, CabinetsCompareWholeNames) {
     EXPECT_EQ(back.World().FindObject("cab"), nullptr);
 }
 
-TEST(ComponentCommands, KindsWithoutAClassCreateNothingAndSaySo) {
-    GameHarness g({{"start", "EditNew NAME=\"\\\"i\\\"\" runon\nWait\n"}});
+// Every kind a creating command names has its class now; CreateObject of a
+// kind no class answers (10, the map) makes nothing (FunctionsSeeTheWorld).
+TEST(ComponentCommands, ValueControlsAndTextFieldsAreMadeByTheirCommands) {
+    GameHarness g({{"start",
+                    "SliderNew NAME=\"\\\"s\\\"\" MAX=100 VALUE=25 runon\n"
+                    "ScrollbarNew NAME=\"\\\"b\\\"\" MAX=10 VALUE=20 runon\n"
+                    "GaugeNew NAME=\"\\\"g\\\"\" MAX=10 VALUE=7 runon\n"
+                    "EditNew NAME=\"\\\"e\\\"\" TEXT=\"\\\"x\\\"\" runon\n"
+                    "MemoNew NAME=\"\\\"m\\\"\" VISIBLE=TRUE runon\n"
+                    "Wait\n"}});
     g.Frames(1);
-    EXPECT_EQ(g.World().FindObject("i"), nullptr);
-    EXPECT_NE(g.TraceText().find("LT_EDIT cannot be created yet"), std::string::npos);
+    const std::pair<const char*, int> kinds[] = {{"s", mivo::LT_SLIDER},
+                                                 {"b", mivo::LT_SCROLLBAR},
+                                                 {"g", mivo::LT_GAUGE},
+                                                 {"e", mivo::LT_EDIT},
+                                                 {"m", mivo::LT_MEMO}};
+    for (const auto& [name, kind] : kinds) {
+        mivo::TMivoComponent* c = g.World().FindObject(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->GetCompoType(), kind) << name;
+        EXPECT_EQ(c->GetParent(), g.World().CurrentBase()) << name;
+    }
+    EXPECT_EQ(g.World().FindObject("s")->GetValue(), 25);
+    EXPECT_EQ(g.World().FindObject("s")->GetSmallChange(), 1);
+    EXPECT_EQ(g.World().FindObject("b")->GetValue(), 10);  // read clamped
+    EXPECT_EQ(g.World().FindObject("g")->GetValue(), 7);
+    // A field is made hidden; only a VISIBLE in its block shows it.
+    EXPECT_FALSE(g.World().FindObject("e")->GetVisible());
+    EXPECT_EQ(g.World().FindObject("e")->GetText(), "x");
+    EXPECT_TRUE(g.World().FindObject("m")->GetVisible());
 }
 
 // Without --trace too, the user learns once a run what the game used that

@@ -1,13 +1,13 @@
 #include "components/choices/list_box.hpp"
 
 #include <algorithm>
-#include <cmath>
 
+#include "components/choices/value_range.hpp"
 #include "components/world/base_list.hpp"
 #include "core/error.hpp"
+#include "core/text_encoding.hpp"
 #include "core/text_lines.hpp"
 #include "data/streams.hpp"
-#include "core/text_encoding.hpp"
 
 namespace mivo {
 
@@ -469,8 +469,8 @@ void TMivoCustomListBox::DragThumb(int32_t y) {
     if (bar.span <= 0 || range <= 0) return;
     const int64_t along =
         int64_t(y) - DragOffset - GetScreenTop() - BorderWidth - TopH() - ScrollH() - ScrollH() / 2;
-    const double t = std::nearbyint(double(range) * double(along) / double(bar.span));
-    SetTopIndex(int32_t(std::clamp(t, 0.0, double(MaxTopIndex()))));
+    const int64_t t = OffsetToValue(along, 0, Clamp32(range), bar.span);
+    SetTopIndex(Clamp32(std::clamp<int64_t>(t, 0, MaxTopIndex())));
 }
 
 void TMivoCustomListBox::MouseMove() {

@@ -4,10 +4,10 @@
 // rendered the first time its row shows.
 #include <algorithm>
 
+#include "components/choices/list_box.hpp"
 #include "components/pictures/box.hpp"
 #include "components/pictures/custom_image.hpp"
 #include "components/text/label.hpp"
-#include "components/choices/list_box.hpp"
 
 namespace mivo {
 

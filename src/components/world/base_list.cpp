@@ -207,6 +207,7 @@ void TMivoBaseList::Clear() {
     TransitionKind = 0;
     TransitionRect = {};
     FreeAll();
+    typing_.clear();
     Current = 0;
     FocusSearchRequested = false;
     update_index_ = 0;
@@ -222,6 +223,7 @@ void TMivoBaseList::Clear() {
 void TMivoBaseList::SetFocus(TMivoControl* control) {
     if (control == focus_) return;
     TMivoControl* old = focus_;
+    if (old && IsRegistered(old)) old->FocusLeft();
     if (old && IsRegistered(old) && !old->Name.empty())
         old->QueueEvent(PR_ONFOCUSOUT, old->OnFocusOut);
     focus_ = control;
@@ -296,8 +298,24 @@ void TMivoBaseList::ProcessInput() {
     KeyTyped = {};
     KeyRepeatSeen = KeyRepeatEdge;
     ProcessMouse(*CurrentBase());
+    // After the mouse: a click on a field makes it take what was typed in
+    // the same frame.
+    DeliverTyping();
     ProcessKeys();
     RepeatKeys();
+}
+
+TTypingTarget* TMivoBaseList::TypingTarget() const {
+    TTypingTarget* t = focus_ ? focus_->AsTypingTarget() : nullptr;
+    return t && t->TakesTyping() ? t : nullptr;
+}
+
+void TMivoBaseList::DeliverTyping() {
+    std::vector<TTypedInput> typed;
+    typed.swap(typing_);
+    // What no field takes is dropped: it was never the game's.
+    for (const TTypedInput& in : typed)
+        if (TTypingTarget* t = TypingTarget()) t->Typed(in);
 }
 
 void TMivoBaseList::ProcessMouse(TMivoBase& base) {
@@ -460,7 +478,8 @@ void TMivoBaseList::Draw() {
 
 bool TMivoBaseList::Quiet() const {
     if (drew_ || !bases_[0]->DirtyList.Empty() || !bases_[1]->DirtyList.Empty()) return false;
-    if (EventQueue.Size() != 0 || TransitionKind != 0 || FocusSearchRequested) return false;
+    if (EventQueue.Size() != 0 || TransitionKind != 0 || FocusSearchRequested || !typing_.empty())
+        return false;
     for (uint8_t held : KeyHeld)
         if (held) return false;
     for (const auto& o : registry_)

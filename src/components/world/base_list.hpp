@@ -12,6 +12,7 @@
 #include "components/world/base.hpp"
 #include "components/world/mivo_component.hpp"
 #include "components/world/timer_list.hpp"
+#include "components/world/typing.hpp"
 #include "components/world/world_host.hpp"
 
 namespace mivo {
@@ -118,6 +119,13 @@ class TMivoBaseList : public TMivoComponent {
     bool AnyKeyDown = false, AnyKeyUp = false, AnyKeyRepeat = false;
     std::vector<int32_t> KeysDown, KeysUp, KeysRepeat;
 
+    // ---- typing into the text field that has the focus
+    // The field that takes typing now, or null (the keys are the game's).
+    TTypingTarget* TypingTarget() const;
+    // Keys, text and compositions for the field, handed to it in the next
+    // input step.
+    void QueueTyping(TTypedInput input) { typing_.push_back(std::move(input)); }
+
     // ---- focus
     TMivoControl* Focus() const { return focus_; }
     void SetFocus(TMivoControl* control);
@@ -179,6 +187,7 @@ class TMivoBaseList : public TMivoComponent {
     void ProcessMouse(TMivoBase& base);
     void ProcessKeys();
     void RepeatKeys();
+    void DeliverTyping();
     void ShowCursorFor(TMivoBase& base, TMivoControl* target);
     void LoadRecord(TStream& s, int32_t version);
     void UncoverOverlays();
@@ -195,6 +204,7 @@ class TMivoBaseList : public TMivoComponent {
     int32_t update_index_ = 0;
     std::vector<TMivoControl*> right_click_list_;
     TMivoControl* focus_ = nullptr;
+    std::vector<TTypedInput> typing_;
     bool drew_ = false;
     std::unique_ptr<TCustomWipe> transition_;
     std::unique_ptr<WipeContext> default_wipes_;

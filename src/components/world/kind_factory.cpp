@@ -1,8 +1,13 @@
 // The classes made for each component kind, by the creating commands and
 // functions and when a saved game is loaded. A kind that has no class yet
 // makes nothing.
+#include "components/choices/edit.hpp"
+#include "components/choices/gauge.hpp"
+#include "components/choices/memo.hpp"
 #include "components/choices/menu.hpp"
 #include "components/choices/prev_menu.hpp"
+#include "components/choices/scrollbar.hpp"
+#include "components/choices/slider.hpp"
 #include "components/effects/fire.hpp"
 #include "components/effects/map_image.hpp"
 #include "components/effects/particle.hpp"
@@ -41,13 +46,13 @@ constexpr Maker kMakers[kComponentKinds] = {
     Make<TMivoBox>,         // LT_BOX
     Make<TMivoButton>,      // LT_BUTTON
     Make<TMivoCinema>,      // LT_CINEMA
-    nullptr,                // LT_EDIT
+    Make<TMivoEdit>,        // LT_EDIT
     Make<TMivoFire>,        // LT_FIRE
     Make<TMivoHttp>,        // LT_HTTP
     Make<TMivoImages>,      // LT_IMAGES
     Make<TMivoLabel>,       // LT_LABEL
     nullptr,                // LT_MAP: no class answers it
-    nullptr,                // LT_MEMO
+    Make<TMivoMemo>,        // LT_MEMO
     Make<TMivoMenu>,        // LT_MENU
     Make<TMivoMes>,         // LT_MES
     Make<TMivoParticle>,    // LT_PARTICLE
@@ -57,9 +62,9 @@ constexpr Maker kMakers[kComponentKinds] = {
     Make<TMivoMapImage>,    // LT_MAPIMG
     Make<TMivoWave>,        // LT_WAVE
     Make<TMivoTile>,        // LT_TILE
-    nullptr,                // LT_SLIDER
-    nullptr,                // LT_SCROLLBAR
-    nullptr,                // LT_GAUGE
+    Make<TMivoSlider>,      // LT_SLIDER
+    Make<TMivoScrollbar>,   // LT_SCROLLBAR
+    Make<TMivoGauge>,       // LT_GAUGE
     Make<TMivoCGLabel>,     // LT_CGLABEL
     Make<TMivoPrevMenu>,    // LT_PREVMENU
     Make<TMivoPropMotion>,  // LT_PROPMOTION

@@ -423,10 +423,15 @@ bool TMivoControl::GetClipRect(TRect& out) const {
 // ---- drawing -------------------------------------------------------------------------------
 
 void TMivoControl::Invalidate() {
+    InvalidatePart(GetScreenRect());
+}
+
+void TMivoControl::InvalidatePart(const TRect& part) {
     if (!Visible) return;
     TMivoBase* base = GetBase();
     if (!base) return;
-    TRect r = GetScreenRect();
+    TRect r = Intersect(part, GetScreenRect());
+    if (r.IsEmpty()) return;
     if (Parent) {
         r = Intersect(r, Parent->GetScreenRect());
         if (r.IsEmpty()) return;

@@ -15,6 +15,7 @@ namespace mivo {
 
 class TCustomDIBX;
 class TMivoBase;
+class TTypingTarget;
 
 struct TPoint {
     int32_t x = 0, y = 0;
@@ -183,8 +184,10 @@ class TMivoControl : public TMivoComponent {
     bool GetClipRect(TRect& out) const;
 
     // ---- drawing
-    // Marks the control's area on its base for redrawing.
+    // Marks the control's area on its base for redrawing; or only a part of
+    // it (base coordinates).
     void Invalidate();
+    void InvalidatePart(const TRect& part);
     // A hook that kinds use to spread the redrawn area.
     virtual void InvalidateRect(TRect& r) { (void)r; }
     // Draws the control (its own picture, then its children) inside the
@@ -217,6 +220,10 @@ class TMivoControl : public TMivoComponent {
     virtual bool RightClickClose() { return false; }
     virtual TMivoControl* FindFocusTarget();
     virtual void FocusEntered() {}
+    // The world's focus moved from this control to another (or to none).
+    virtual void FocusLeft() {}
+    // A text field that typing can go to; null for every other kind.
+    virtual TTypingTarget* AsTypingTarget() { return nullptr; }
     virtual std::string GetHoverCursor() const { return Cursor; }
     virtual void CabinetAttached() {}
     virtual void CabinetDetached() {}

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "graphics/rect.hpp"
+
 namespace mivo {
 
 namespace script {
@@ -111,6 +113,17 @@ class TWorldHost {
         return std::nullopt;
     }
 
+    // ---- text fields (edits and memos)
+    // A field takes the keyboard: typing arrives as text and compositions,
+    // and an input method places its candidates by the caret's box (base
+    // coordinates). Called again when the caret moves; then it lets go.
+    virtual void TextInputStarted(const TRect& caret) { (void)caret; }
+    virtual void TextInputStopped() {}
+    // The clipboard, as the game's text (CP932): the system's where there is
+    // one, this world's own otherwise.
+    virtual std::string ClipboardText() { return clipboard_; }
+    virtual void SetClipboardText(const std::string& sjis) { clipboard_ = sjis; }
+
     // A menu item was chosen ("@SelStr", "@SelIndex"); a menu cancelled by
     // a right click gives "" and -1.
     virtual void SelectionMade(const std::string& text, int32_t index) {
@@ -130,6 +143,7 @@ class TWorldHost {
 
   private:
     uint32_t random_ = 1;
+    std::string clipboard_;
 };
 
 // A uniform integer 0 .. bound - 1 (0 when bound is not above 0).

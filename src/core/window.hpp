@@ -20,8 +20,8 @@ struct DisplayMode {
 struct WindowEvent {
     enum Kind {
         None,
-        Close,           // the window's close button
-        ExitRequest,     // the toolbar's "終了": asks before closing
+        Close,        // the window's close button
+        ExitRequest,  // the toolbar's "終了": asks before closing
         MouseMove,
         MouseDown,
         MouseUp,
@@ -32,6 +32,8 @@ struct WindowEvent {
         Deactivated,
         ToggleFullScreen,  // "画面切替", Alt+Enter, F11
         Screenshot,        // the screenshot key
+        TextInput,         // characters typed, as an input method commits them
+        TextEditing,       // an input method's composition in progress
     };
     Kind kind = None;
     int32_t x = 0, y = 0;   // game-screen coordinates
@@ -40,6 +42,8 @@ struct WindowEvent {
     bool repeat = false;    // a key-down the system repeated
     int wheel = 0;          // > 0 up, < 0 down
     bool on_screen = true;  // the pointer is over the game picture
+    std::string text = {};  // TextInput, TextEditing: UTF-8
+    int32_t cursor = -1;    // TextEditing: the caret in the composition (characters; -1 its end)
 };
 
 // A colour mouse cursor: pixels 0xAARRGGBB, top-down rows, and the point of
@@ -79,6 +83,17 @@ public:
     virtual void SetCursor(const GameCursor* cursor) = 0;
     // The picture as shown in the window (for screenshots of the window).
     virtual bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
+
+    // ---- text fields
+    // Typing goes to a text field: the keys come as text events too, and an
+    // input method opens its composition and its candidates by the caret's
+    // box (game-screen coordinates); or no field takes text, and an input
+    // method keeps away from the game's keys.
+    virtual void StartTextInput(const WindowRect& caret) { (void)caret; }
+    virtual void StopTextInput() {}
+    // The system clipboard's text (UTF-8; empty when it holds none).
+    virtual std::string ClipboardText() { return {}; }
+    virtual void SetClipboardText(const std::string& utf8) { (void)utf8; }
 };
 
 }  // namespace mivo

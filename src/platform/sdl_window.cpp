@@ -248,6 +248,23 @@ struct SdlWindow::Impl {
         }
     }
 
+    // A game-screen point in window points (the layout's scale, and output
+    // pixels to window points on high-density displays).
+    SDL_Point GameToWindow(int32_t x, int32_t y) const {
+        const ScreenLayout& l = layout;
+        if (l.game_width <= 0 || l.game_height <= 0) return {x, y};
+        int ow = 0, oh = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        SDL_GetWindowSize(window, &ww, &wh);
+        int64_t px = l.x + (int64_t(x) * l.width + l.width / 2) / l.game_width;
+        int64_t py = l.y + (int64_t(y) * l.height + l.height / 2) / l.game_height;
+        if (ow > 0 && oh > 0) {
+            px = px * ww / ow;
+            py = py * wh / oh;
+        }
+        return {static_cast<int>(px), static_cast<int>(py)};
+    }
+
     // Whether a button press at a window point belongs to the toolbar.
     bool OnToolbar(int32_t y) const {
         if (!ToolbarShown()) return false;
@@ -275,6 +292,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& opt) {
         software = !FileExists("/dev/dri/renderD128") && !FileExists("/dev/dri/card0");
     }
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Compositions of any length come whole, and the game draws them itself.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, opt.integer_scale ? "nearest" : "linear");
     int scale = std::max(1, opt.scale);
     int top = opt.toolbar ? kToolbarHeight : 0;
@@ -306,6 +326,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& opt) {
     ImGui_ImplSDL2_InitForSDLRenderer(impl->window);
     impl->gui_renderer = std::make_unique<ImGuiSdlRenderer>(impl->renderer);
 
+    // Text input stays off until a text field takes the keyboard: an input
+    // method must not take the game's keys.
+    SDL_StopTextInput();
     auto w = std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
     w->impl_->Relayout();
     if (opt.full_screen) w->SetFullScreen(true);
@@ -381,6 +404,22 @@ bool SdlWindow::Poll(WindowEvent& out) {
                 if (ev.wheel.y == 0) break;
                 out.kind = WindowEvent::Wheel;
                 out.wheel = ev.wheel.y;
+                return true;
+            case SDL_TEXTINPUT:
+                out.kind = WindowEvent::TextInput;
+                out.text = ev.text.text;
+                return true;
+            case SDL_TEXTEDITING:
+                out.kind = WindowEvent::TextEditing;
+                out.text = ev.edit.text;
+                out.cursor = ev.edit.start;
+                return true;
+            case SDL_TEXTEDITING_EXT:
+                // A composition longer than the short event holds.
+                out.kind = WindowEvent::TextEditing;
+                out.text = ev.editExt.text ? ev.editExt.text : "";
+                out.cursor = ev.editExt.start;
+                SDL_free(ev.editExt.text);
                 return true;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -542,19 +581,33 @@ MsgResult SdlWindow::Show(const std::string& text, const std::string& caption, M
 }
 
 void SdlWindow::MoveCursor(int32_t x, int32_t y) {
-    const ScreenLayout& l = impl_->layout;
-    if (l.game_width <= 0 || l.game_height <= 0) return;
-    // Output pixels to window points (they differ on high-density displays).
-    int ow = 0, oh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
-    SDL_GetWindowSize(impl_->window, &ww, &wh);
-    int64_t px = l.x + (int64_t(x) * l.width + l.width / 2) / l.game_width;
-    int64_t py = l.y + (int64_t(y) * l.height + l.height / 2) / l.game_height;
-    if (ow > 0 && oh > 0) {
-        px = px * ww / ow;
-        py = py * wh / oh;
-    }
-    SDL_WarpMouseInWindow(impl_->window, static_cast<int>(px), static_cast<int>(py));
+    if (impl_->layout.game_width <= 0 || impl_->layout.game_height <= 0) return;
+    const SDL_Point p = impl_->GameToWindow(x, y);
+    SDL_WarpMouseInWindow(impl_->window, p.x, p.y);
+}
+
+void SdlWindow::StartTextInput(const WindowRect& caret) {
+    const SDL_Point a = impl_->GameToWindow(caret.left, caret.top);
+    const SDL_Point b = impl_->GameToWindow(caret.right, caret.bottom);
+    SDL_Rect r{a.x, a.y, std::max(b.x - a.x, 1), std::max(b.y - a.y, 1)};
+    SDL_SetTextInputRect(&r);
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
+void SdlWindow::StopTextInput() {
+    if (SDL_IsTextInputActive()) SDL_StopTextInput();
+}
+
+std::string SdlWindow::ClipboardText() {
+    if (!SDL_HasClipboardText()) return {};
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void SdlWindow::SetClipboardText(const std::string& utf8) {
+    SDL_SetClipboardText(utf8.c_str());
 }
 
 void SdlWindow::SetCursor(const GameCursor* cursor) {

@@ -39,6 +39,10 @@ public:
     bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height) override;
     void MoveCursor(int32_t x, int32_t y) override;
     void SetCursor(const GameCursor* cursor) override;
+    void StartTextInput(const WindowRect& caret) override;
+    void StopTextInput() override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& utf8) override;
 
     MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,
                    MsgResult headless_answer) override;

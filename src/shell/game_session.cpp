@@ -244,6 +244,27 @@ void GameSession::Warn(const std::string& line) {
     if (trace_file_) std::fprintf(trace_file_.get(), "%s\n", line.c_str());
 }
 
+void GameSession::TextInputStarted(const TRect& caret) {
+    if (window_)
+        window_->StartTextInput(WindowRect{caret.left, caret.top, caret.right, caret.bottom});
+}
+
+void GameSession::TextInputStopped() {
+    if (window_) window_->StopTextInput();
+}
+
+std::string GameSession::ClipboardText() {
+    if (!window_) return clipboard_;
+    return Utf8ToSjisTyped(window_->ClipboardText());
+}
+
+void GameSession::SetClipboardText(const std::string& sjis) {
+    if (window_)
+        window_->SetClipboardText(SjisToUtf8(sjis));
+    else
+        clipboard_ = sjis;
+}
+
 void GameSession::ShowCursor(const std::string& file) {
     if (!window_) return;
     if (file.empty()) {
@@ -327,16 +348,46 @@ void GameSession::HandleEvent(const WindowEvent& e, IWindow* window) {
             if (e.wheel > 0) current.WheelUpPending = true;
             break;
         case WindowEvent::KeyDown:
+            if (e.key == 0x10) shift_held_ = true;
+            if (e.key == 0x11) ctrl_held_ = true;
+            if (!active || e.key <= 0 || e.key >= 256) break;
+            // A text field that holds the keyboard takes the key, repeats
+            // of a held key included, as a text box does; the game never
+            // sees it.
+            if (world_->TypingTarget()) {
+                TTypedInput in;
+                in.kind = TTypedInput::Key;
+                in.key = e.key;
+                in.shift = shift_held_;
+                in.ctrl = ctrl_held_;
+                world_->QueueTyping(std::move(in));
+                break;
+            }
             // A held key types once; the world makes its own repeats.
-            if (active && !e.repeat && e.key > 0 && e.key < 256) {
+            if (!e.repeat) {
                 world_->SetKey(e.key, true);
                 world_->SetKeyTyped(e.key, true);
             }
             break;
         case WindowEvent::KeyUp:
+            if (e.key == 0x10) shift_held_ = false;
+            if (e.key == 0x11) ctrl_held_ = false;
             if (e.key > 0 && e.key < 256) world_->SetKey(e.key, false);
             break;
+        case WindowEvent::TextInput:
+        case WindowEvent::TextEditing: {
+            if (!active) break;
+            TTypedInput in;
+            in.kind = e.kind == WindowEvent::TextInput ? TTypedInput::Text : TTypedInput::Compose;
+            // What the game's text cannot hold is refused as it is typed; a
+            // composition is only shown, so its strangers show as '?'.
+            in.text = in.kind == TTypedInput::Text ? Utf8ToSjisTyped(e.text) : Utf8ToSjis(e.text);
+            in.caret = e.cursor;
+            world_->QueueTyping(std::move(in));
+            break;
+        }
         case WindowEvent::Deactivated:
+            shift_held_ = ctrl_held_ = false;
             if (!pauses) break;
             active = false;
             media_->System().Deactivate();

@@ -106,6 +106,10 @@ class GameSession : private TWorldHost {
     bool Tracing() const override { return options_.trace || trace_file_; }
     void Trace(const std::string& line) override;
     const WipeContext* Wipes() override { return &wipes_; }
+    void TextInputStarted(const TRect& caret) override;
+    void TextInputStopped() override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& sjis) override;
 
     void SetFullScreen(bool on);
     void ApplyDisplayMode();
@@ -142,6 +146,11 @@ class GameSession : private TWorldHost {
     int skip_draw_ = 0;
     IWindow* window_ = nullptr;
     std::string shown_cursor_;
+    // The shift and control keys as the events left them: typing into a
+    // text field goes by them.
+    bool shift_held_ = false, ctrl_held_ = false;
+    // A headless run's clipboard.
+    std::string clipboard_;
 };
 
 // The close question of the toolbar's "終了", in Japanese when the user's

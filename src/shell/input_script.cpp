@@ -1,7 +1,9 @@
 #include "shell/input_script.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "core/error.hpp"
 #include "data/streams.hpp"
@@ -24,6 +26,31 @@ int Button(const std::string& s, const std::string& where) {
     throw FormatError(where + ": button is left, right or middle");
 }
 
+// "FRAME text TEXT" and "FRAME compose TEXT": the text is what follows the
+// event's name and one blank, to the end of the line; nothing for any other
+// line.
+std::optional<std::pair<long long, WindowEvent>> TypedText(const std::string& line,
+                                                           const std::string& where) {
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] == '#') return std::nullopt;
+    const size_t frame_end = line.find_first_of(" \t", p);
+    if (frame_end == std::string::npos) return std::nullopt;
+    const size_t ev = line.find_first_not_of(" \t", frame_end);
+    if (ev == std::string::npos) return std::nullopt;
+    size_t ev_end = line.find_first_of(" \t", ev);
+    if (ev_end == std::string::npos) ev_end = line.size();
+    const std::string name = line.substr(ev, ev_end - ev);
+    if (name != "text" && name != "compose") return std::nullopt;
+    const long long frame = Number(line.substr(p, frame_end - p), where);
+    if (frame < 1) throw FormatError(where + ": frames count from 1");
+    WindowEvent e;
+    e.kind = name == "text" ? WindowEvent::TextInput : WindowEvent::TextEditing;
+    e.text = ev_end < line.size() ? line.substr(ev_end + 1) : std::string();
+    if (e.kind == WindowEvent::TextInput && e.text.empty())
+        throw FormatError(where + ": text takes the characters typed");
+    return std::make_pair(frame, std::move(e));
+}
+
 }  // namespace
 
 InputScript InputScript::Parse(std::string_view text, const std::string& source) {
@@ -34,6 +61,12 @@ InputScript InputScript::Parse(std::string_view text, const std::string& source)
     while (std::getline(in, line)) {
         ++number;
         std::string where = source + ":" + std::to_string(number);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Typed text runs to the end of the line, '#' and blanks included.
+        if (std::optional<std::pair<long long, WindowEvent>> typed = TypedText(line, where)) {
+            script.events_[typed->first].push_back(std::move(typed->second));
+            continue;
+        }
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
         std::istringstream words(line);
         std::vector<std::string> w;

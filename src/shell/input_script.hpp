@@ -12,6 +12,11 @@
 //   41       keydown 0x10
 //   45       keyup   0x10
 //   50       close                    the window's close button
+//   60       text    ミオ a#1         characters typed into a text field, as an
+//                                     input method commits them (UTF-8, to the
+//                                     end of the line, '#' and blanks included)
+//   61       compose みお             an input method's composition so far
+//                                     (nothing after the name ends it)
 #include <map>
 #include <string>
 #include <string_view>

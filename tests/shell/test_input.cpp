@@ -2,6 +2,7 @@
 
 #include "../data/test_helpers.hpp"
 #include "core/error.hpp"
+#include "core/text_encoding.hpp"
 #include "data/cursor_file.hpp"
 #include "scenario/game_builder.hpp"
 #include "shell/game_session.hpp"
@@ -42,23 +43,48 @@ TEST(InputScript, EventsByFrame) {
     }
 }
 
+TEST(InputScript, TypedTextRunsToTheEndOfTheLine) {
+    InputScript s = InputScript::Parse(
+        "5 text ミオ a#1 \n"
+        "6 compose みお\r\n"
+        "7 compose\n"
+        "  8   text  two spaces\n",
+        "in.txt");
+    ASSERT_EQ(s.At(5).size(), 1u);
+    EXPECT_EQ(s.At(5)[0].kind, WindowEvent::TextInput);
+    EXPECT_EQ(s.At(5)[0].text, "ミオ a#1 ");
+    EXPECT_EQ(s.At(6)[0].kind, WindowEvent::TextEditing);
+    EXPECT_EQ(s.At(6)[0].text, "みお");
+    EXPECT_EQ(s.At(6)[0].cursor, -1);
+    EXPECT_EQ(s.At(7)[0].text, "");  // the composition ends
+    EXPECT_EQ(s.At(8)[0].text, " two spaces");
+    try {
+        InputScript::Parse("3 text\n", "bad.txt");
+        ADD_FAILURE() << "text without characters";
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("bad.txt:1"), std::string::npos);
+    }
+}
+
 namespace {
+const char* kLoopPage =
+    "VarNew name=clicks type=int value=0 runon\n"
+    "VarNew name=keys type=int value=0 runon\n"
+    "Label name=loop runon\n"
+    "If cond=\"@LClick\" runon\n"
+    "  Calc expr=\"clicks = clicks + 1\" runon\n"
+    "If cond=\"@KeyClick[13]\" runon\n"
+    "  Calc expr=\"keys = keys + 1\" runon\n"
+    "Jump page=\"start.zsb\" label=loop cond=TRUE\n";
+
 struct Session {
     ScratchDir dir;
     StderrDialogs dialogs;
     PlayerOptions options;
     std::unique_ptr<GameSession> game;
-    explicit Session(const std::string& extra = "") {
+    explicit Session(const std::string& extra = "", const std::string& page = kLoopPage) {
         dir.Write("src/project.txt", "version 116\nname \"t\"\nstart_page \"start.zsb\"\n" + extra);
-        dir.Write("src/scenario/start.src",
-                  "VarNew name=clicks type=int value=0 runon\n"
-                  "VarNew name=keys type=int value=0 runon\n"
-                  "Label name=loop runon\n"
-                  "If cond=\"@LClick\" runon\n"
-                  "  Calc expr=\"clicks = clicks + 1\" runon\n"
-                  "If cond=\"@KeyClick[13]\" runon\n"
-                  "  Calc expr=\"keys = keys + 1\" runon\n"
-                  "Jump page=\"start.zsb\" label=loop cond=TRUE\n");
+        dir.Write("src/scenario/start.src", page);
         BuildGame(dir / "src", dir / "game");
         options.data = {dir / "game"};
         game = std::make_unique<GameSession>(options, dialogs);
@@ -85,6 +111,37 @@ WindowEvent Mouse(WindowEvent::Kind k, int button = 1) {
     return e;
 }
 }  // namespace
+
+WindowEvent Typed(WindowEvent::Kind k, const std::string& utf8) {
+    WindowEvent e{k};
+    e.text = utf8;
+    return e;
+}
+
+TEST(GameInput, TypingGoesToTheFieldThatHoldsTheKeyboardNeverToTheGame) {
+    Session s("", std::string("VarNew name=notes type=str value=\"\\\"\\\"\" runon\n"
+                              "VarNew name=text type=str value=\"\\\"\\\"\" runon\n"
+                              "EditNew NAME=\"\\\"e\\\"\" WIDTH=100 HEIGHT=20 VISIBLE=TRUE "
+                              "ONNOTIFY=\"\\\"start.zsb:note\\\"\" runon\n") +
+                      kLoopPage +
+                      "Label name=note\n"
+                      "Calc expr=\"notes = notes ++ @ParamStr[0] ++ \\\"=\\\" ++ @ParamStr[1] ++ "
+                      "\\\",\\\"\"\n"
+                      "Calc expr=\"text = GetProp(\\\"e\\\", 50)\"\n"
+                      "Exit cond=TRUE\n");
+    s.Frame();
+    s.Frame();  // nothing had the focus: the field takes it, and the keyboard
+    s.Frame({Key(WindowEvent::KeyDown, 0x10), Key(WindowEvent::KeyDown, 0x41),
+             Typed(WindowEvent::TextInput, "ミ😀オ한")});
+    s.Frame({Key(WindowEvent::KeyUp, 0x41), Key(WindowEvent::KeyUp, 0x10),
+             Key(WindowEvent::KeyDown, 0x0D)});
+    s.Frame({Key(WindowEvent::KeyDown, 0x0D, true), Typed(WindowEvent::TextEditing, "ゆう")});
+    for (int i = 0; i < 4; ++i) s.Frame();
+    EXPECT_EQ(s.Var("keys"), "0");  // Enter was the field's
+    EXPECT_FALSE(s.game->World().IsKeyHeld(0x0D));
+    EXPECT_EQ(SjisToUtf8(s.Var("notes")), "16=,65=,13=ミオ,13=ミオ,");
+    EXPECT_EQ(SjisToUtf8(s.Var("text")), "ミオ");  // the composition is not text yet
+}
 
 TEST(GameInput, AHeldKeyTypesOnceAndClicksLastOneFrame) {
     Session s;

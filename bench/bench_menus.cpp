@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "components/world/base_list.hpp"
+#include "components/choices/menu.hpp"
 #include "components/pictures/box.hpp"
 #include "components/pictures/custom_image.hpp"
-#include "components/choices/menu.hpp"
 #include "components/pictures/vusk_collection.hpp"
-#include "data/vuskframes.hpp"
-#include "platform/freetype_fonts.hpp"
+#include "components/world/base_list.hpp"
 #include "core/text_encoding.hpp"
+#include "data/vuskframes.hpp"
+#include "ipa_world_host.hpp"
 #include "text/fontpixels.hpp"
 
 namespace {
@@ -43,32 +43,14 @@ std::string Picture(int32_t w, int32_t h, int32_t colour) {
     return list.SaveToBytes();
 }
 
-struct Host : TWorldHost {
-    std::unique_ptr<IFontService> service;
-    TPixelFontManager pixels;
-    std::unique_ptr<TFontPixelManager> fonts;
-    std::map<std::string, std::string> files;
-    TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
-                              auto it = files.find(name);
-                              if (it == files.end()) return std::nullopt;
-                              return it->second;
-                          },
-                          0};
+struct Host : IpaWorldHost {
     Host() {
-        FontServiceOptions o;
-        o.system_fonts = false;
-        o.font_files = IpaFontFiles();
-        service = CreateFreeTypeFontService(o);
-        fonts = std::make_unique<TFontPixelManager>(*service, pixels);
         const char* names[9] = {"tl", "t", "tr", "l", "c", "r", "bl", "b", "br"};
         for (int i = 0; i < 9; ++i)
             files[std::string(names[i]) + ".vkx"] =
                 Picture(i == 4 ? 24 : 16, i == 4 ? 24 : 16, 0x302010 * (i % 3 + 1));
         files["scroll.vkx"] = Picture(7 * 14, 14, 0x80A0C0);
     }
-    TFontPixelManager* FontManager() override { return fonts.get(); }
-    TVuskCollection* Images() override { return &cache; }
-    bool GameFileExists(const std::string& name) override { return files.count(name) != 0; }
 };
 
 struct Scene {

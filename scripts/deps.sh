@@ -22,7 +22,7 @@ PACKAGES=(
   # in-window dialogs
   libimgui-dev libstb-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth xdotool x11-utils xfonts-base
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev xvfb xauth xdotool x11-utils x11-xkb-utils xfonts-base
   # the movie benchmark's peer: FFmpeg's own decode (ffmpeg -f null -)
   ffmpeg
 )

@@ -19,7 +19,7 @@ saves=$(mktemp -d)
 export XDG_DATA_HOME=$saves
 trap 'rm -rf "$saves"' EXIT
 fresh() { rm -rf "$saves/mivoplayer"; "$player" "$@"; }
-want=$'Visits\t1\nanswer\tとてもきれいだった\nchoice\tquit\nclicks\t3\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nreturns\t0\nscore\t650\nsquares[0]\t49\ntalks\t2\ntotal\t50'
+want=$'Visits\t1\nanswer\tとてもきれいだった\nchoice\tquit\nclicks\t3\nhearts\t100\ni\t11\nlit\t0\nmood\tfine!\nname\tユウ\nneedchoice\tFALSE\npagedone\tTRUE\npulses\t13\nreadpages\t6\nreturns\t0\nscore\t650\nsquares[0]\t49\ntalks\t2\ntextrate\t256\ntotal\t50'
 ending=$(mktemp -d)
 got=$(fresh --headless --print-vars --input "$here/demo_clicks.txt" --screenshot "$ending/end.png" "$demo" 2>/dev/null)
 check "demo runs to its end: three left clicks, the dialogue twice (six pages read before), the first answer to the closing question" "$want" "$got"
@@ -137,6 +137,14 @@ for f in 160 215 490 510; do golden dialogue demo_dialogue.txt $f; done
 # picture digits, the menu in its frame of nine pictures with the pointer over
 # an item, then scrolled by keys to Mio's checked pick, then her answer.
 for f in 850 880 930; do golden closing demo_menu.txt $f; done
+# The settings screen: the volume slider dragged and the music with it, the
+# text faster, a round of luck lost (its heart pale, then drained); the name
+# entry with an input method's composition; the dialogue calling the hero by
+# the name typed.
+for f in 300 358 505; do golden settings demo_settings.txt $f; done
+got=$(fresh --headless --frames 505 --input "$here/demo_settings.txt" --print-vars "$demo" 2>/dev/null \
+    | grep -E $'^(hearts|name|textrate)\t')
+check "the settings and the name entry change the game's variables" $'hearts\t75\nname\tソラ\ntextrate\t192' "$got"
 # Saved in one run, loaded in the next: at the same frame the screen and the
 # game's variables are those of the run that saved ("Visits" counts runs).
 # The saving run loads its save at once, as the next run does: a loaded game

@@ -79,6 +79,48 @@ else
     echo "FAIL xdotool is not installed (scripts/deps.sh installs it)"; fail=1
 fi
 
+# Japanese typed into the demo's name entry through the window's real text
+# input (xdotool types through the X keyboard, and the X input method makes
+# the characters, as it commits an input method's text), taken with Enter,
+# and read back from the game: the hero's name. The katakana get keys of
+# their own first (bound on the fly, as xdotool otherwise does, the keymap
+# can change back before the window reads the key), and the player runs in a
+# UTF-8 locale, as on a desktop. The name tag is at (764, 132) of the game,
+# the toolbar 22 pixels above it.
+if command -v xdotool > /dev/null && command -v xkbcomp > /dev/null; then
+    xkbcomp -xkb "$DISPLAY" "$work/keys.xkb" 2> /dev/null
+    sed -i 's/key <FK21> {[^}]*}/key <FK21> { [ U30BD ] }/; s/key <FK22> {[^}]*}/key <FK22> { [ U30E9 ] }/' \
+        "$work/keys.xkb"
+    xkbcomp "$work/keys.xkb" "$DISPLAY" 2> /dev/null
+    LC_ALL=C.UTF-8 "$player" --print-vars "$demo" > "$work/typed.vars" 2> "$work/err5" &
+    pid=$!
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name MivoPlayer | head -1)
+    if [ -z "$win" ]; then
+        echo "FAIL the window did not appear for typing"; fail=1; kill $pid
+    else
+        sleep 1
+        xdotool mousemove --window "$win" 764 154 click 1; sleep 1
+        # The first key after the field takes the keyboard only wakes the
+        # input method: a Shift goes first.
+        xdotool key Shift_L; sleep 0.3
+        xdotool type --delay 80 'ソラ'; sleep 0.5
+        xdotool key Return; sleep 1
+        xdotool mousemove --window "$win" 30 10 click 1; sleep 1
+        xdotool key Return
+        for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+        kill $pid 2> /dev/null
+        wait $pid
+        if grep -q $'^name\tソラ$' "$work/typed.vars"; then
+            echo "ok   Japanese typed into an edit through the window's text input reaches the game"
+        else
+            echo "FAIL the name typed into the window did not reach the game"; grep '^name' "$work/typed.vars"
+            cat "$work/err5"; fail=1
+        fi
+    fi
+else
+    echo "FAIL xdotool or xkbcomp is not installed (scripts/deps.sh installs them)"; fail=1
+fi
+
 # A game that cannot start says why in a message box of its own (a player
 # started from a desktop has no terminal), and on stderr; Enter closes it.
 if command -v xdotool > /dev/null && command -v xwininfo > /dev/null; then

@@ -1,5 +1,5 @@
 // The demo's pictures, drawn from shapes: two backgrounds, a character, the
-// buttons in their states, a leaf, a star pattern, a three-frame pinwheel, a
+// buttons in their states, the settings screen's slider, gauge and buttons, a leaf, a star pattern, a three-frame pinwheel, a
 // four-frame sparkle for the opening film, the garden's pond, gate, path,
 // lantern and falling petals, the grey picture of a transition and the
 // opening movie (opening_movie.cpp). Run by the build: make_art
@@ -280,6 +280,76 @@ void Button(const std::string& path, uint32_t colour, double light, double dy,
     c.SavePng(path, true);
 }
 
+// A round button of 56 × 56 with a symbol: the room's settings (a gear) and
+// name (a name tag) buttons.
+void RoundButton(const std::string& path, uint32_t colour, double light, double dy,
+                 const std::function<bool(double, double)>& symbol) {
+    Canvas c(56, 56);
+    const Rgba body = Hex(colour);
+    const Rgba top = Mix(body, Hex(0xFFFFFF), 0.35 + light), bottom = Mix(body, Hex(0x000000), 0.25 - light * 0.5);
+    c.Fill(Ellipse(28, 30, 26, 25), Hex(0x000000, 0.35));  // shadow
+    c.Fill(Ellipse(28, 27 + dy, 25, 25), VerticalGradient(top, bottom, 2 + dy, 52 + dy));
+    c.Fill(Ellipse(28, 16 + dy, 16, 9), Hex(0xFFFFFF, 0.18 + light * 0.3));  // shine
+    c.Fill([&](double x, double y) { return symbol(x, y - dy); }, Hex(0xFFFFFF));
+    c.SavePng(path, true);
+}
+
+// A plain button of 132 × 36 for a caption: the settings screen's close, the
+// round of luck and the name entry's OK.
+void PlainButton(const std::string& path, double light, double dy) {
+    Canvas c(132, 36);
+    const Rgba body = Hex(0x6A4A2A);
+    const Rgba top = Mix(body, Hex(0xFFFFFF), 0.3 + light), bottom = Mix(body, Hex(0x000000), 0.2 - light * 0.5);
+    c.Fill(RoundRect(2, 4, 132, 36, 10), Hex(0x000000, 0.35));
+    c.Fill(RoundRect(0, 1 + dy, 130, 33 + dy, 10), Hex(0xE8C890));
+    c.Fill(RoundRect(2, 3 + dy, 128, 31 + dy, 8), VerticalGradient(top, bottom, 3 + dy, 31 + dy));
+    c.SavePng(path, true);
+}
+
+// The settings screen's slider: a bar of two 16 × 14 cells (a dark groove,
+// and the groove filled with light), a thumb of three 20 × 28 cells (normal,
+// under the pointer, held) and end buttons of six 24 × 24 cells (a minus
+// and a plus, in the same three looks); and the gauge of the round of luck:
+// two 12 × 16 cells, the hearts' red and the pink of a loss still shown.
+void SliderParts(const std::function<std::string(const std::string&)>& at) {
+    Canvas bar(32, 14);
+    bar.Fill(Rect(0, 3, 16, 11), Hex(0x2A1C10));
+    bar.Fill(Rect(0, 3, 16, 4), Hex(0x140C06));
+    bar.Fill(Rect(16, 3, 32, 11), VerticalGradient(Hex(0xFFE8A0), Hex(0xE08A20), 3, 11));
+    bar.Fill(Rect(16, 4, 32, 5), Hex(0xFFFFFF, 0.5));
+    bar.SavePng(at("slider_bar.png"), true);
+
+    const uint32_t looks[3] = {0xE8DCC8, 0xFFF2B0, 0xD8A050};
+    Canvas thumb(60, 28);
+    for (int i = 0; i < 3; ++i) {
+        const double l = i * 20.0;
+        thumb.Fill(RoundRect(l + 2, 2, l + 18, 27, 6), Hex(0x000000, 0.3));
+        thumb.Fill(RoundRect(l + 1, 0, l + 17, 25, 6), Hex(0x5A3A22));
+        thumb.Fill(RoundRect(l + 2.5, 1.5, l + 15.5, 23.5, 5),
+                   VerticalGradient(Mix(Hex(looks[i]), Hex(0xFFFFFF), 0.4), Hex(looks[i]), 1.5, 23.5));
+        for (int g = 0; g < 3; ++g) thumb.Fill(Rect(l + 5, 8 + g * 4, l + 13, 9.5 + g * 4), Hex(0x5A3A22, 0.6));
+    }
+    thumb.SavePng(at("slider_thumb.png"), true);
+
+    Canvas buttons(144, 24);
+    for (int i = 0; i < 6; ++i) {
+        const double l = i * 24.0, dy = i % 3 == 2 ? 1 : 0;
+        const Rgba body = Hex(i % 3 == 1 ? 0x9A6A3A : 0x7A5230);
+        buttons.Fill(Ellipse(l + 12, 12.5 + dy, 11, 11), Hex(0x3A2414));
+        buttons.Fill(Ellipse(l + 12, 12 + dy, 10, 10), VerticalGradient(Mix(body, Hex(0xFFFFFF), 0.3), body, 2, 22));
+        buttons.Fill(Rect(l + 7, 11 + dy, l + 17, 13 + dy), Hex(0xFFFFFF));
+        if (i >= 3) buttons.Fill(Rect(l + 11, 7 + dy, l + 13, 17 + dy), Hex(0xFFFFFF));
+    }
+    buttons.SavePng(at("slider_buttons.png"), true);
+
+    Canvas gauge(24, 16);
+    gauge.Fill(Rect(0, 0, 12, 16), VerticalGradient(Hex(0xFF7090), Hex(0xB01838), 0, 16));
+    gauge.Fill(Rect(0, 2, 12, 4), Hex(0xFFFFFF, 0.35));
+    gauge.Fill(Rect(12, 0, 24, 16), VerticalGradient(Hex(0xFFE0E8), Hex(0xF0A0B0), 0, 16));
+    gauge.Fill(Rect(11, 0, 12, 16), Hex(0x800820, 0.5));  // a notch between hearts' units
+    gauge.SavePng(at("gauge.png"), true);
+}
+
 void Leaf(const std::string& path) {
     Canvas c(120, 60);
     c.Fill(Ellipse(60, 30, 56, 24), VerticalGradient(Hex(0x7ACB4A), Hex(0x3E8A2A), 6, 54));
@@ -497,6 +567,21 @@ int main(int argc, char** argv) {
         Button(at((std::string("save_") + l.name + ".png").c_str()), 0x8A4AC0, l.light, l.dy, save_arrow);
         Button(at((std::string("load_") + l.name + ".png").c_str()), 0x3A9AA0, l.light, l.dy, load_arrow);
     }
+    // A gear (the settings) and a name tag (the name entry).
+    const auto gear = [](double x, double y) {
+        const double dx = x - 28, dy = y - 27, d = std::sqrt(dx * dx + dy * dy);
+        const double a = std::fmod(std::atan2(dy, dx) + 4 * std::numbers::pi, std::numbers::pi / 4);
+        return (d < 14 && d > 6) || (d < 17 && a < 0.35);
+    };
+    const auto tag = [](double x, double y) {
+        return (RoundRect(12, 16, 44, 38, 4)(x, y) && !Rect(16, 25, 40, 29)(x, y)) || Ellipse(28, 13, 3, 3)(x, y);
+    };
+    for (const Look& l : looks) {
+        RoundButton(at((std::string("gear_") + l.name + ".png").c_str()), 0x6A5A4A, l.light, l.dy, gear);
+        RoundButton(at((std::string("tag_") + l.name + ".png").c_str()), 0xC05A6A, l.light, l.dy, tag);
+        PlainButton(at((std::string("plain_") + l.name + ".png").c_str()), l.light, l.dy);
+    }
+    SliderParts([&](const std::string& name) { return (out / name).string(); });
     Leaf(at("leaf.png"));
     StarTile(at("stars.png"));
     Pinwheel(at("pinwheel.vkx"));

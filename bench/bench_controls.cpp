@@ -27,24 +27,13 @@ using namespace mivo;
 // A picture of one frame with an alpha plane: a flat colour a cell, soft
 // at the edges.
 std::string Picture(int32_t w, int32_t h, int cells, int32_t colour) {
-    TVuskFrameList list;
-    TVuskFrame& f = list.AddFrame();
-    f.picture.SetSize(w, h, 32);
-    auto l = std::make_unique<TVuskLayer>();
-    l->picture.SetSize(w, h, 32);
-    l->alpha_flag = true;
-    l->alpha.emplace(w, h, 8);
-    const PixelFormat fmt = l->picture.Format();
     const int32_t cw = w / cells;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            l->picture.SetPixel(
-                x, y, uint32_t(ColorToPixel(fmt, colour + (x / cw) * 0x202020 + (x ^ y) % 8)));
+    return MadePicture(
+        w, h, [=](int32_t x, int32_t y) { return colour + (x / cw) * 0x202020 + (x ^ y) % 8; },
+        [=](int32_t x, int32_t y) {
             const bool edge = y == 0 || y == h - 1 || x % cw == 0 || x % cw == cw - 1;
-            l->alpha->SetPixel(x, y, edge ? 128 : 255);
-        }
-    f.layers.push_back(std::move(l));
-    return list.SaveToBytes();
+            return edge ? 128 : 255;
+        });
 }
 
 struct Host : IpaWorldHost {

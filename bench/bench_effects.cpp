@@ -20,6 +20,7 @@
 #include "components/pictures/vusk_collection.hpp"
 #include "components/world/base_list.hpp"
 #include "data/vuskframes.hpp"
+#include "files_world_host.hpp"
 
 namespace {
 
@@ -47,16 +48,7 @@ std::string Picture(int32_t w, int32_t h, bool alpha) {
     return list.SaveToBytes();
 }
 
-struct Host : TWorldHost {
-    std::map<std::string, std::string> files;
-    TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
-                              auto it = files.find(name);
-                              if (it == files.end()) return std::nullopt;
-                              return it->second;
-                          },
-                          0};
-    TVuskCollection* Images() override { return &cache; }
-};
+using Host = FilesWorldHost;
 
 void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<uint32_t> a(size_t(kW) * kH, 1), b(size_t(kW) * kH);

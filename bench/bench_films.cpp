@@ -15,6 +15,7 @@
 #include "components/pictures/vusk_collection.hpp"
 #include "components/world/base_list.hpp"
 #include "data/vuskframes.hpp"
+#include "files_world_host.hpp"
 #include "graphics/film_file.hpp"
 #include "text/dummy_font_service.hpp"
 #include "text/font_aliases.hpp"
@@ -49,25 +50,11 @@ std::string Picture(int cells, int32_t w, int32_t h, uint32_t seed) {
     return list.SaveToBytes();
 }
 
-struct FilmHost : TWorldHost {
+struct FilmHost : FilesWorldHost {
     DummyFontService font_service{{{std::string(kPGothicFace), kShiftJisCharset, false, true}}};
     TPixelFontManager pixel_fonts;
     TFontPixelManager fonts{font_service, pixel_fonts};
-    std::map<std::string, std::string> files;
-    TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
-                              auto it = files.find(name);
-                              if (it == files.end()) return std::nullopt;
-                              return it->second;
-                          },
-                          0};
-    TVuskCollection* Images() override { return &cache; }
     TFontPixelManager* FontManager() override { return &fonts; }
-    bool GameFileExists(const std::string& name) override { return files.count(name) != 0; }
-    std::optional<std::string> ReadGameFile(const std::string& name) override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
 };
 
 // 60 tracks over 600 frames: pictures that cross the screen, turn and

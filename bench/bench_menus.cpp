@@ -26,21 +26,9 @@ using namespace mivo;
 
 // A picture of one frame: a flat colour with a soft edge in its alpha.
 std::string Picture(int32_t w, int32_t h, int32_t colour) {
-    TVuskFrameList list;
-    TVuskFrame& f = list.AddFrame();
-    f.picture.SetSize(w, h, 32);
-    auto l = std::make_unique<TVuskLayer>();
-    l->picture.SetSize(w, h, 32);
-    l->alpha_flag = true;
-    l->alpha.emplace(w, h, 8);
-    const PixelFormat fmt = l->picture.Format();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            l->picture.SetPixel(x, y, uint32_t(ColorToPixel(fmt, colour + (x ^ y) % 16)));
-            l->alpha->SetPixel(x, y, uint32_t(160 + (x * 7 + y * 3) % 96));
-        }
-    f.layers.push_back(std::move(l));
-    return list.SaveToBytes();
+    return MadePicture(
+        w, h, [=](int32_t x, int32_t y) { return colour + (x ^ y) % 16; },
+        [](int32_t x, int32_t y) { return 160 + (x * 7 + y * 3) % 96; });
 }
 
 struct Host : IpaWorldHost {

@@ -17,6 +17,7 @@
 #include "components/world/base_list.hpp"
 #include "data/prev_menu_file.hpp"
 #include "data/vuskframes.hpp"
+#include "files_world_host.hpp"
 #include "graphics/film_file.hpp"
 
 namespace {
@@ -36,21 +37,7 @@ std::string Picture(int32_t w, int32_t h, uint32_t colour) {
     return list.SaveToBytes();
 }
 
-struct Host : TWorldHost {
-    std::map<std::string, std::string> files;
-    TVuskCollection cache{[this](const std::string& name) -> std::optional<std::string> {
-                              auto it = files.find(name);
-                              if (it == files.end()) return std::nullopt;
-                              return it->second;
-                          },
-                          0};
-    TVuskCollection* Images() override { return &cache; }
-    std::optional<std::string> ReadGameFile(const std::string& name) override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
+using Host = FilesWorldHost;
 
 void BM_PrevMenuPointerAcross(benchmark::State& state) {
     Host host;

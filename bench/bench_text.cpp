@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/freetype_fonts.hpp"
 #include "core/text_encoding.hpp"
+#include "ipa_world_host.hpp"
 #include "text/fontpixels.hpp"
 #include "text/tpword.hpp"
 #include "vector_cap.hpp"
@@ -21,17 +21,8 @@ namespace {
 using namespace mivo;
 
 struct Host : TWordHost {
-    std::unique_ptr<IFontService> service;
-    TPixelFontManager pixels;
-    std::unique_ptr<TFontPixelManager> fonts;
-    Host() {
-        FontServiceOptions o;
-        o.system_fonts = false;
-        o.font_files = IpaFontFiles();
-        service = CreateFreeTypeFontService(o);
-        fonts = std::make_unique<TFontPixelManager>(*service, pixels);
-    }
-    TFontPixelManager* Fonts() override { return fonts.get(); }
+    IpaFonts ipa;
+    TFontPixelManager* Fonts() override { return ipa.fonts.get(); }
 };
 
 Host& Shared() {
@@ -80,7 +71,7 @@ void BM_PageLayoutRenderCold(benchmark::State& state) {
     const std::string text = Page();
     for (auto _ : state) {
         state.PauseTiming();
-        Shared().fonts->ClearGlyphCache();
+        Shared().ipa.fonts->ClearGlyphCache();
         state.ResumeTiming();
         box.Lay(text);
     }

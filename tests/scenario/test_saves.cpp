@@ -442,14 +442,14 @@ TEST(Saves, ASlotOfAKindThisPlayerCannotBuildIsKeptByteForByte) {
         Populate(g);
         g.Project().SaveGame(1, "", "one", 0);
     }
-    // The box of slot 1 becomes an edit control (a kind this player lacks).
+    // The box of slot 1 becomes a map (a kind no class of this player answers).
     std::string record;
     {
         TSaveFile f(path, nullptr);
         record = *f.Read("GAMESAVEDATA1");
         const size_t box = record.find(std::string("\x02\x03\0\0\0box", 8));
         ASSERT_NE(box, std::string::npos);
-        record[box] = mivo::LT_EDIT;
+        record[box] = mivo::LT_MAP;
         f.Put("GAMESAVEDATA1", record);
         ASSERT_TRUE(f.Commit());
     }
@@ -461,7 +461,7 @@ TEST(Saves, ASlotOfAKindThisPlayerCannotBuildIsKeptByteForByte) {
     EXPECT_EQ(h.Project().SaveTitle(1), "one");  // the slot is not empty
     ASSERT_EQ(h.SaveReports().size(), 1u);
     EXPECT_NE(h.SaveReports()[0].find("slot 1 cannot be loaded by this player"), std::string::npos);
-    EXPECT_NE(h.SaveReports()[0].find("LT_EDIT"), std::string::npos) << h.SaveReports()[0];
+    EXPECT_NE(h.SaveReports()[0].find("LT_MAP"), std::string::npos) << h.SaveReports()[0];
     h.Project().SaveGame(2, "", "two", 0);
     EXPECT_EQ(Entry(path, "GAMESAVEDATA1"), record);
     EXPECT_EQ(h.Project().SaveData()->DamagedCopy(), "");  // nothing damaged

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/choices/value_range.hpp"
 #include "components/world/base_list.hpp"
 #include "data/streams.hpp"
 #include "text/font_aliases.hpp"
@@ -10,10 +11,6 @@
 namespace mivo {
 
 namespace {
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // Hit-test mask of the placement rule: every control, whatever it lets
 // through.

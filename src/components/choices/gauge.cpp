@@ -9,14 +9,6 @@
 
 namespace mivo {
 
-namespace {
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 // ---- properties ----------------------------------------------------------------------------
 
 void TMivoGauge::SetSource(const std::string& v) {

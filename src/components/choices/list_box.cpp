@@ -13,10 +13,6 @@ namespace mivo {
 
 namespace {
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The lines of a menu's text, with the characters below the space cut from
 // both ends of the whole text first.
 std::string TrimControls(const std::string& v) {

@@ -11,10 +11,6 @@ namespace mivo {
 
 namespace {
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 constexpr int32_t kTrackColour = 0xF0F0F0;
 constexpr int32_t kThumbColour = 0xCDCDCD;
 constexpr int32_t kArrowColour = 0x606060;

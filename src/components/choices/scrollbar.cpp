@@ -8,14 +8,6 @@
 
 namespace mivo {
 
-namespace {
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 TPoint TMivoScrollbar::PartsSize() const {
     if (BarW <= 0 || BarH <= 0) return {0, 0};
     if (Vertical())

@@ -6,7 +6,7 @@ namespace mivo {
 
 namespace {
 
-int32_t Clamp32(__int128 v) {
+int32_t ClampWide(__int128 v) {
     return static_cast<int32_t>(std::clamp<__int128>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -34,7 +34,7 @@ int32_t ClampToRange(int64_t value, int32_t min, int32_t max) {
 int32_t ValueToOffset(int64_t value, int32_t min, int32_t max, int64_t length) {
     const __int128 range = __int128(max) - min;
     if (range <= 0) return 0;
-    return Clamp32(RoundedQuotient128((__int128(value) - min) * length, range));
+    return ClampWide(RoundedQuotient128((__int128(value) - min) * length, range));
 }
 
 int64_t OffsetToValue(int64_t offset, int32_t min, int32_t max, int64_t length) {

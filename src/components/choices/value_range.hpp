@@ -4,9 +4,15 @@
 // list's scroll bar. Values become pixel offsets and offsets values with
 // exact arithmetic (the nearest integer, ties to the even one), so the thumb
 // never jitters between two positions whatever the lengths.
+#include <algorithm>
 #include <cstdint>
 
 namespace mivo {
+
+// A sum of positions and lengths, made in 64 bits, brought back within 32.
+inline int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // num ÷ den rounded to the nearest integer, ties to even; 0 when den is 0.
 int64_t RoundedQuotient(int64_t num, int64_t den);

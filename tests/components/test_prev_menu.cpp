@@ -243,6 +243,17 @@ TEST_F(PrevMenuTest, HoveringAndLeavingShowTheirPicturesAndEffects) {
     EXPECT_EQ(Shown(0), "menu\\dh.vkx");
 }
 
+// The pointer comes onto a button and presses and lets go in one frame, with
+// no motion of its own seen first: the button is clicked all the same.
+TEST_F(PrevMenuTest, ATapWithItsMotionInOneFrameClicks) {
+    TMivoBase& b = *world->CurrentBase();
+    b.MouseX = 20, b.MouseY = 15;
+    b.Moved = true;
+    Click();
+    EXPECT_EQ(host.sel_str, "start");
+    EXPECT_EQ(host.sel_index, 0);
+}
+
 TEST_F(PrevMenuTest, AClickShowsItsPicturesAndEndsOnce) {
     MoveTo(20, 15);
     TakeEvents();

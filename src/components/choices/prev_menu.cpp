@@ -486,6 +486,10 @@ void TMivoPrevMenu::LButtonDown() {
                 SetHover(at);
             }
         }
+    // The button under the pointer now: a tap whose motion comes in the
+    // same frame as the press (a touchpad, a tablet, xdotool) presses the
+    // button it lands on, not the one the pointer left.
+    if (TMivoBase* b = GetBase()) SetHover(ButtonAt(b->MouseX, b->MouseY));
     Pressed = Hover;
     TMivoControl::LButtonDown();
 }

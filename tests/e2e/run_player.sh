@@ -110,38 +110,44 @@ golden() {
 }
 # The opening film over the room: the title sliding in under its band, the
 # sparkle running along it and the arrow button bobbing, then the fade.
-for f in 10 50 100 140; do golden opening - $f; done
+for f in 57 97 147 187; do golden opening demo_start.txt $f; done
+# The title screen: at rest, the pointer over Start (lit, a sparkle), Start
+# clicked (pressed, the sparkle of the click).
+for f in 5 15 22; do golden title demo_start.txt $f; done
+# The save screen over the room (six empty slots, the pointer over the
+# first), then the load screen with the picture of the scene just saved.
+for f in 100 143; do golden saves demo_save.txt $f; done
 # The room: at rest, a button under the pointer and held down, the character
 # brighter and darker, the curtain to the garden, the garden.
-for f in 20 30 35 45 60 83 125; do golden demo demo_hover.txt $f; done
+for f in 67 77 82 92 107 130 172; do golden demo demo_hover.txt $f; done
 # To the garden and back twice: the circle back the first time, then the
 # room turning over column by column into the garden, and the swirl through
 # black (a grey picture of the game's) back.
-for f in 150 197 207 265 285 305; do golden garden demo_garden.txt $f; done
+for f in 197 244 254 312 332 352; do golden garden demo_garden.txt $f; done
 # The garden's places: petals, the haze over the path and the lantern's fire;
 # the pond lit under the pointer, then chosen with a click; the gate chosen
 # with the keys.
-for f in 160 190 230; do golden places demo_places.txt $f; done
+for f in 207 237 277; do golden places demo_places.txt $f; done
 # The movie played from the pinwheel: the dawn rising, zoomed over the whole
 # screen, then skipped by a click (the room again once it has faded out);
 # watched to its end, it goes by itself.
-for f in 70 120 200; do golden movie demo_movie.txt $f; done
-golden movie_end demo_movie_watch.txt 260
+for f in 117 167 247; do golden movie demo_movie.txt $f; done
+golden movie_end demo_movie_watch.txt 307
 # The room left alone once the timer's first pulse has swelled the sunlight.
-golden sunlight - 140
+golden sunlight demo_start.txt 187
 # The dialogue over the room: the first page half revealed (ruby), the second
 # (a variable, a border, shadows), the pointer over a link of the choice, the
 # history.
-for f in 160 215 490 510; do golden dialogue demo_dialogue.txt $f; done
+for f in 207 262 537 557; do golden dialogue demo_dialogue.txt $f; done
 # The closing question: the title turned in its framed box, the score in
 # picture digits, the menu in its frame of nine pictures with the pointer over
 # an item, then scrolled by keys to Mio's checked pick, then her answer.
-for f in 850 880 930; do golden closing demo_menu.txt $f; done
+for f in 897 927 977; do golden closing demo_menu.txt $f; done
 # The settings screen: the volume slider dragged and the music with it, the
 # text faster, a round of luck lost (its heart pale, then drained); the name
 # entry with an input method's composition; the dialogue calling the hero by
 # the name typed.
-for f in 300 358 505; do golden settings demo_settings.txt $f; done
+for f in 347 405 552; do golden settings demo_settings.txt $f; done
 got=$(fresh --headless --frames 505 --input "$here/demo_settings.txt" --print-vars "$demo" 2>/dev/null \
     | grep -E $'^(hearts|name|textrate)\t')
 check "the settings and the name entry change the game's variables" $'hearts\t75\nname\tソラ\ntextrate\t192' "$got"
@@ -150,9 +156,9 @@ check "the settings and the name entry change the game's variables" $'hearts\t75
 # The saving run loads its save at once, as the next run does: a loaded game
 # is not the one that went on unsaved (timers count their interval again
 # from the load, trails are not kept), but two loads of one save are alike.
-"$player" --headless --savedir "$work/saves" --frames 150 --input "$here/demo_save.txt" \
+"$player" --headless --savedir "$work/saves" --frames 230 --input "$here/demo_save.txt" \
     --screenshot "$work/saved.png" --print-vars "$demo" 2>/dev/null | grep -v '^Visits' > "$work/saved.vars"
-"$player" --headless --savedir "$work/saves" --frames 150 --input "$here/demo_load.txt" \
+"$player" --headless --savedir "$work/saves" --frames 230 --input "$here/demo_load.txt" \
     --screenshot "$work/loaded.png" --print-vars "$demo" 2>/dev/null | grep -v '^Visits' > "$work/loaded.vars"
 check "a game saved in one run loads in the next: variables" "$(cat "$work/saved.vars")" "$(cat "$work/loaded.vars")"
 grep -q $'^lit\t1$' "$work/loaded.vars" || { echo "FAIL the loaded game is not the saved one"; fail=1; }

@@ -32,7 +32,8 @@ if cmp -s "$work/window.png" "$work/screen.png"; then
 else
     echo "FAIL the window's picture differs from the computed screen"; fail=1
 fi
-grep -q $'^total\t50$' "$work/vars" && echo "ok   the scenario ran in the window" || { echo "FAIL vars"; cat "$work/vars"; fail=1; }
+# The scenario ran (its first page counts the visit) and waits at the title.
+grep -q $'^Visits\t1$' "$work/vars" && echo "ok   the scenario ran in the window" || { echo "FAIL vars"; cat "$work/vars"; fail=1; }
 # Without a sound card: the player's one line, not the sound library's search.
 if grep -q "^ALSA lib" "$work/err"; then
     echo "FAIL the sound library's lines on stderr"; cat "$work/err"; fail=1
@@ -85,8 +86,8 @@ fi
 # and read back from the game: the hero's name. The katakana get keys of
 # their own first (bound on the fly, as xdotool otherwise does, the keymap
 # can change back before the window reads the key), and the player runs in a
-# UTF-8 locale, as on a desktop. The name tag is at (764, 132) of the game,
-# the toolbar 22 pixels above it.
+# UTF-8 locale, as on a desktop. Start on the title screen is at (400, 318)
+# of the game, the name tag at (764, 132), the toolbar 22 pixels above them.
 if command -v xdotool > /dev/null && command -v xkbcomp > /dev/null; then
     xkbcomp -xkb "$DISPLAY" "$work/keys.xkb" 2> /dev/null
     sed -i 's/key <FK21> {[^}]*}/key <FK21> { [ U30BD ] }/; s/key <FK22> {[^}]*}/key <FK22> { [ U30E9 ] }/' \
@@ -99,6 +100,7 @@ if command -v xdotool > /dev/null && command -v xkbcomp > /dev/null; then
         echo "FAIL the window did not appear for typing"; fail=1; kill $pid
     else
         sleep 1
+        xdotool mousemove --window "$win" 400 340 click 1; sleep 2
         xdotool mousemove --window "$win" 764 154 click 1; sleep 1
         # The first key after the field takes the keyboard only wakes the
         # input method: a Shift goes first.

@@ -1,5 +1,7 @@
-// The demo's pictures, drawn from shapes: two backgrounds, a character, the
-// buttons in their states, the settings screen's slider, gauge and buttons, a leaf, a star pattern, a three-frame pinwheel, a
+// The demo's pictures, drawn from shapes: the title screen's sky and the
+// buttons of its menu, the save screen's slot frames, two backgrounds, a
+// character, the buttons in their states, the settings screen's slider, gauge
+// and buttons, a leaf, a star pattern, a three-frame pinwheel, a
 // four-frame sparkle for the opening film, the garden's pond, gate, path,
 // lantern and falling petals, the grey picture of a transition and the
 // opening movie (opening_movie.cpp). Run by the build: make_art
@@ -532,6 +534,75 @@ void Digits(const std::string& path) {
     c.SavePng(path, true);
 }
 
+// The title screen's night sky: a deep gradient, a moon, scattered stars
+// (placed by a fixed sequence, so every build draws the same sky) and the
+// outline of hills.
+void TitleSky(const std::string& path) {
+    Canvas c(800, 600);
+    c.Fill(Everywhere(), VerticalGradient(Hex(0x0B1030), Hex(0x3A3A78), 0, 600));
+    uint32_t seed = 12345;
+    auto next = [&seed](double range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % 65536 / 65536.0 * range;
+    };
+    for (int i = 0; i < 90; ++i) {
+        const double x = next(800), y = next(430);
+        const double r = 0.8 + (i % 4) * 0.45;
+        c.Fill(Ellipse(x, y, r, r), Hex(0xFFF6D8, 0.45 + (i % 3) * 0.2));
+    }
+    c.Fill(Ellipse(650, 110, 46, 46), Hex(0xFFF2C0));
+    c.Fill(Ellipse(668, 98, 40, 40),
+           VerticalGradient(Hex(0x0B1030), Hex(0x3A3A78), 0, 600));  // the crescent's shadow
+    c.Fill(
+        [](double x, double y) { return y > 470 + 40 * std::sin(x / 130) + 18 * std::sin(x / 47); },
+        VerticalGradient(Hex(0x1E2448), Hex(0x10142C), 430, 600));
+    c.SavePng(path, false);
+}
+
+// A button of the title menu: a long glassy bar with a symbol at its left;
+// the words are the game's captions beside it. Lit when the pointer is over
+// it, pressed down when clicked, greyed when it cannot be chosen.
+void MenuButton(const std::string& path, double light, double dy, bool disabled,
+                const std::function<bool(double, double)>& symbol) {
+    Canvas c(260, 56);
+    const Rgba body = disabled ? Hex(0x4A4A58) : Hex(0x3A3F9A);
+    const Rgba top = Mix(body, Hex(0xFFFFFF), 0.25 + light),
+               bottom = Mix(body, Hex(0x000000), 0.35 - light * 0.5);
+    c.Fill(RoundRect(3, 5, 259, 55, 24), Hex(0x000000, 0.4));
+    c.Fill(RoundRect(1, 1 + dy, 257, 51 + dy, 24), VerticalGradient(top, bottom, 1 + dy, 51 + dy));
+    if (light > 0)  // a golden rim under the pointer
+        c.Fill(
+            [&](double x, double y) {
+                return RoundRect(1, 1 + dy, 257, 51 + dy, 24)(x, y) &&
+                       !RoundRect(4, 4 + dy, 254, 48 + dy, 21)(x, y);
+            },
+            Hex(0xF0C860));
+    c.Fill(RoundRect(14, 5 + dy, 244, 20 + dy, 8), Hex(0xFFFFFF, 0.15 + light * 0.25));
+    c.Fill([&](double x, double y) { return symbol(x, y - dy); },
+           Hex(disabled ? 0x9A9AA8 : 0xFFF4D0));
+    c.SavePng(path, true);
+}
+
+// A save slot's frame: a thumbnail of 160 × 120 shows through its middle.
+void SlotFrame(const std::string& path, double light) {
+    Canvas c(180, 140);
+    const auto hole = Rect(10, 10, 170, 130);
+    c.Fill([&](double x, double y) { return RoundRect(0, 0, 180, 140, 12)(x, y) && !hole(x, y); },
+           VerticalGradient(Mix(Hex(0x8A6A3A), Hex(0xFFE8A0), light), Hex(0x5A4020), 0, 140));
+    c.Fill([&](double x, double y) { return Rect(8, 8, 172, 132)(x, y) && !hole(x, y); },
+           Hex(light > 0 ? 0xFFF0B0 : 0x2A1E10));
+    c.SavePng(path, true);
+}
+
+// What an empty slot shows: a dim panel with a faint star.
+void EmptySlot(const std::string& path) {
+    Canvas c(160, 120);
+    c.Fill(Everywhere(), VerticalGradient(Hex(0x1C2038), Hex(0x2C3050), 0, 120));
+    c.Fill(Polygon({{80, 40}, {86, 60}, {80, 80}, {74, 60}}), Hex(0x5A6090));
+    c.Fill(Polygon({{60, 60}, {80, 54}, {100, 60}, {80, 66}}), Hex(0x5A6090));
+    c.SavePng(path, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -582,6 +653,39 @@ int main(int argc, char** argv) {
         PlainButton(at((std::string("plain_") + l.name + ".png").c_str()), l.light, l.dy);
     }
     SliderParts([&](const std::string& name) { return (out / name).string(); });
+    // The title menu: start, continue, settings, quit; and the save
+    // screen's slots and its way back.
+    const auto play = Polygon({{26, 12}, {50, 26}, {26, 40}});
+    const auto resume = [stem = Rect(32, 22, 42, 40),
+                         head = Polygon({{22, 24}, {37, 9}, {52, 24}})](double x, double y) {
+        return stem(x, y) || head(x, y);
+    };
+    const auto menu_gear = [](double x, double y) {
+        const double dx = x - 37, dy = y - 26, d = std::hypot(dx, dy);
+        const double a = std::fmod(std::atan2(dy, dx) + 4 * std::numbers::pi, std::numbers::pi / 4);
+        return d > 5 && (d < 11 || (d < 15 && a < std::numbers::pi / 8));
+    };
+    const auto cross = [](double x, double y) {
+        const double dx = x - 37, dy = y - 26;
+        return std::abs(dx) < 12 && std::abs(dy) < 12 &&
+               (std::abs(dx - dy) < 3.5 || std::abs(dx + dy) < 3.5);
+    };
+    const std::pair<const char*, std::function<bool(double, double)>> entries[] = {
+        {"start", play},
+        {"continue", resume},
+        {"settings", menu_gear},
+        {"quit", cross},
+        {"back", Polygon({{48, 12}, {24, 26}, {48, 40}})}};
+    for (const auto& [name, symbol] : entries) {
+        for (const Look& l : looks)
+            MenuButton(at((std::string("menu_") + name + "_" + l.name + ".png").c_str()), l.light,
+                       l.dy, false, symbol);
+        MenuButton(at((std::string("menu_") + name + "_d.png").c_str()), 0, 0, true, symbol);
+    }
+    TitleSky(at("title_sky.png"));
+    SlotFrame(at("slot_n.png"), 0);
+    SlotFrame(at("slot_h.png"), 0.6);
+    EmptySlot(at("slot_empty.png"));
     Leaf(at("leaf.png"));
     StarTile(at("stars.png"));
     Pinwheel(at("pinwheel.vkx"));

@@ -30,7 +30,7 @@ std::vector<Command> AllCommands() {
     for (const auto* group :
          {&ArchiveCommands(), &ProjectCommands(), &PageCommands(), &ScriptCommands(),
           &ImageCommands(), &FontCommands(), &WipeCommands(), &SoundCommands(), &SaveCommands(),
-          &FilmCommands(), &MapCommands(), &PrevMenuCommands()})
+          &FilmCommands(), &MapCommands(), &PrevMenuCommands(), &AuditCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

@@ -9,7 +9,8 @@ namespace mivotool {
 
 using Args = std::vector<std::string>;
 
-enum Exit { kOk = 0, kFileProblem = 1, kUsage = 2 };
+// kIncomplete: the audit found something a game uses that the player lacks.
+enum Exit { kOk = 0, kFileProblem = 1, kUsage = 2, kIncomplete = 3 };
 
 // Thrown for bad usage; main prints the message and the command's help.
 class UsageError : public std::runtime_error {
@@ -43,5 +44,6 @@ const std::vector<Command>& SaveCommands();
 const std::vector<Command>& FilmCommands();
 const std::vector<Command>& MapCommands();
 const std::vector<Command>& PrevMenuCommands();
+const std::vector<Command>& AuditCommands();
 
 }  // namespace mivotool

@@ -97,6 +97,12 @@ void TCallMan::CallTooDeep(const std::string& page_name) {
     throw Error(text);
 }
 
+const TPage* TCallMan::CachedPage(std::string_view name) const {
+    for (const auto& p : pages_)
+        if (p->name == name) return p.get();
+    return nullptr;
+}
+
 TPage* TCallMan::GetPage(std::string_view name) {
     pc = 0;
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {
@@ -179,6 +185,7 @@ void TCallMan::ExecuteOne(bool& yield) {
         page = nullptr;
         return;
     }
+    if (!started && host_.StopsAt(*page, pc)) return;
     TCommand& cmd = page->At(pc);
     ++executed_;
     if (host_.Tracing() && &cmd != last_traced_) {

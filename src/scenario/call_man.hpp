@@ -51,6 +51,7 @@ public:
     int Count() const { return static_cast<int>(frames_.size()); }
     bool Empty() const { return frames_.empty(); }
     TStack& At(int i) { return *frames_[static_cast<size_t>(i)]; }
+    const TStack& At(int i) const { return *frames_[static_cast<size_t>(i)]; }
     TStack& Top() { return *frames_.back(); }
     TStack& Spare() { return spare_; }
 
@@ -97,6 +98,9 @@ public:
     script::TParamCollection& Vars();
     TTimerList& Events() { return events_; }
     size_t CachedPages() const { return pages_.size(); }
+    // A page already read, without touching the cache's order or pc; null
+    // when it is not in the cache.
+    const TPage* CachedPage(std::string_view name) const;
     // The last step only waited: no command ran but the current one, which
     // stayed current, and nothing of the engine's state moved.
     bool Idle() const { return idle_; }

@@ -58,4 +58,8 @@ std::unique_ptr<TCommand> CreateCommand(uint8_t raw_code) {
     return std::make_unique<TComPending>(raw_code);
 }
 
+bool CommandHandled(uint8_t code) {
+    return dynamic_cast<TComPending*>(CreateCommand(code).get()) == nullptr;
+}
+
 }  // namespace mivo

@@ -74,5 +74,8 @@ private:
 
 // The class for a command code.
 std::unique_ptr<TCommand> CreateCommand(uint8_t raw_code);
+// False for a code whose subsystem the player does not have: such a command
+// is told to the host and passed over when it runs.
+bool CommandHandled(uint8_t code);
 
 }  // namespace mivo

@@ -89,7 +89,8 @@ bool HasSlot(const TCommand& cmd, size_t field, int id) {
 
 // ---- creating commands ------------------------------------------------------------------------
 
-// The kind each creating command makes.
+}  // namespace
+
 int KindOfCommand(int code) {
     switch (code) {
         case cmBoxNew:
@@ -140,6 +141,8 @@ int KindOfCommand(int code) {
             return LT_NONE;
     }
 }
+
+namespace {
 
 class TComCreate : public TCommand {
   public:

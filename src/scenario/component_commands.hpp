@@ -16,6 +16,10 @@ class TCallMan;
 // subsystems.
 std::unique_ptr<TCommand> CreateComponentCommand(uint8_t raw_code);
 
+// The kind of component a creating command makes; LT_NONE for the other
+// codes.
+int KindOfCommand(int code);
+
 // The screens changing places (flip_command.cpp).
 std::unique_ptr<TCommand> CreateFlipCommand(uint8_t raw_code);
 

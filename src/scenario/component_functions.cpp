@@ -125,7 +125,42 @@ void CreateObject(TMivoBaseList& world, TFuncCall& c) {
 
 }  // namespace
 
+bool ProvidesComponentFunction(int index) {
+    // Every name the dispatch below answers: a call of another one goes on
+    // to the project's other groups.
+    static constexpr std::string_view kNames[] = {"GetProp",
+                                                  "SetProp",
+                                                  "Exists",
+                                                  "ListCompo",
+                                                  "ToClientX",
+                                                  "ToClientY",
+                                                  "ToScreenX",
+                                                  "ToScreenY",
+                                                  "InPrimary",
+                                                  "InCabinet",
+                                                  "IndexOfMenu",
+                                                  "GetCheck",
+                                                  "SetCheck",
+                                                  "GetItem",
+                                                  "GetEnabled",
+                                                  "SetEnabled",
+                                                  "GetVisible",
+                                                  "SetVisible",
+                                                  "GetSelected",
+                                                  "SetSelected",
+                                                  "GetGroupIndex",
+                                                  "CreateObject",
+                                                  "GetHistoryCount",
+                                                  "GetHistoryMaxCount",
+                                                  "SetHistoryMaxCount",
+                                                  "DeleteObject"};
+    if (index < 0 || index >= script::kSysFuncCount) return false;
+    const std::string_view name = script::SysFunction(index).name;
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 bool CallComponentFunction(TMivoBaseList& world, TFuncCall& c) {
+    if (!ProvidesComponentFunction(c.index)) return false;
     const std::string_view name = c.FunctionName();
     if (name == "GetProp") {
         if (TMivoComponent* o = AnyComponent(world, c.Str(0))) GetProp(c.target.P(), *o, c.Int(1));

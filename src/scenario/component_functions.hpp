@@ -12,6 +12,8 @@ class TMivoControl;
 
 // Runs function `call.index` when it is one of these; false otherwise.
 bool CallComponentFunction(TMivoBaseList& world, script::TFuncCall& call);
+// Whether CallComponentFunction answers function `index`.
+bool ProvidesComponentFunction(int index);
 
 // The two lookups of the functions: any component ("" and "\001BASE0" the
 // current base, "\001" and "\001BASE1" the other), and controls only.

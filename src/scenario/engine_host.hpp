@@ -9,6 +9,7 @@
 namespace mivo {
 
 class TCommand;
+class TPage;
 class TMivoBaseList;
 
 class TEngineHost {
@@ -51,6 +52,12 @@ class TEngineHost {
     // Something the game uses that this player lacks (a kind of component,
     // a command, a function), named for the user: told once a run.
     virtual void Lacking(const std::string& what) { (void)what; }
+    // Asked before each command starts: true stops the run there (the host
+    // terminates it), the command not run.
+    virtual bool StopsAt(const TPage& page, int32_t index) {
+        (void)page, (void)index;
+        return false;
+    }
 };
 
 // A host without a running game: no pages (reading one raises an Error), a

@@ -13,7 +13,6 @@
 
 namespace mivo {
 
-using script::FindSysFunction;
 using script::TFuncCall;
 
 namespace {
@@ -142,29 +141,20 @@ void OpenUrl(TProject& p, TFuncCall& c) {
     c.SetBool(false);
 }
 
+void FileExists(TProject& p, TFuncCall& c) {
+    const std::string name = c.Str(0);
+    c.SetBool(!name.empty() && p.Files().Exists(name));
+}
+
 }  // namespace
 
-bool CallFileFunction(TProject& project, TFuncCall& c) {
-    static const int kFileExists = FindSysFunction("FileExists");
-    static const int kLoadTextFile = FindSysFunction("LoadTextFile");
-    static const int kCopyFile = FindSysFunction("CopyFile");
-    static const int kExtractFile = FindSysFunction("ExtractFile");
-    static const int kOpenUrl = FindSysFunction("OpenUrl");
-    if (c.index == kFileExists) {
-        const std::string name = c.Str(0);
-        c.SetBool(!name.empty() && project.Files().Exists(name));
-    } else if (c.index == kLoadTextFile) {
-        LoadTextFile(project, c);
-    } else if (c.index == kCopyFile) {
-        CopyFile(project, c);
-    } else if (c.index == kExtractFile) {
-        ExtractFile(project, c);
-    } else if (c.index == kOpenUrl) {
-        OpenUrl(project, c);
-    } else {
-        return false;
-    }
-    return true;
+std::span<const ProjectFunction> FileFunctions() {
+    static constexpr ProjectFunction kTable[] = {{"FileExists", FileExists},
+                                                 {"LoadTextFile", LoadTextFile},
+                                                 {"CopyFile", CopyFile},
+                                                 {"ExtractFile", ExtractFile},
+                                                 {"OpenUrl", OpenUrl}};
+    return kTable;
 }
 
 }  // namespace mivo

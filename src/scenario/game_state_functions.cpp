@@ -7,7 +7,6 @@
 
 namespace mivo {
 
-using script::FindSysFunction;
 using script::TFuncCall;
 
 namespace {
@@ -39,22 +38,35 @@ void DeleteStack(TProject& project, TFuncCall& c) {
     c.SetBool(true);
 }
 
+void GetSaveCaption(TProject& project, TFuncCall& c) {
+    c.SetStr(project.SaveTitle(c.Int(0)));
+}
+
 }  // namespace
 
-bool CallGameStateFunction(TProject& project, TFuncCall& c) {
-    static const int kGetSaveCaption = FindSysFunction("GetSaveCaption");
-    static const int kListSaveCaption = FindSysFunction("ListSaveCaption");
-    static const int kDeleteStack = FindSysFunction("DeleteStack");
-    if (c.index == kGetSaveCaption) {
-        c.SetStr(project.SaveTitle(c.Int(0)));
-    } else if (c.index == kListSaveCaption) {
-        ListSaveCaption(project, c);
-    } else if (c.index == kDeleteStack) {
-        DeleteStack(project, c);
-    } else {
-        return false;
-    }
-    return true;
+std::span<const ProjectFunction> GameStateFunctions() {
+    static constexpr ProjectFunction kTable[] = {{"GetSaveCaption", GetSaveCaption},
+                                                 {"ListSaveCaption", ListSaveCaption},
+                                                 {"DeleteStack", DeleteStack}};
+    return kTable;
+}
+
+bool HasProjectFunction(std::span<const ProjectFunction> table, int index) {
+    if (index < 0 || index >= script::kSysFuncCount) return false;
+    const std::string_view name = script::SysFunction(index).name;
+    for (const ProjectFunction& f : table)
+        if (f.name == name) return true;
+    return false;
+}
+
+bool CallProjectFunction(std::span<const ProjectFunction> table, TProject& project, TFuncCall& c) {
+    const std::string_view name = c.FunctionName();
+    for (const ProjectFunction& f : table)
+        if (f.name == name) {
+            f.run(project, c);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace mivo

@@ -75,6 +75,8 @@ struct ProjectContext {
     // What the game uses that this player lacks, one line for each thing
     // once a run; stderr when null.
     std::function<void(const std::string&)> notice = nullptr;
+    // Asked before each command starts; true stops the run there.
+    std::function<bool(const TPage& page, int32_t index)> stop_at = nullptr;
 };
 
 class TProject : public TEngineHost, public script::TScriptHost {
@@ -159,6 +161,9 @@ public:
     void Warn(const std::string& text) override;
     void Unsupported(const TCommand& cmd) override;
     void Lacking(const std::string& what) override;
+    bool StopsAt(const TPage& page, int32_t index) override {
+        return ctx_.stop_at && ctx_.stop_at(page, index);
+    }
     bool ComponentExists(std::string_view name) override;
     void ResetWorld() override;
 
@@ -168,6 +173,10 @@ public:
     void WriteSystem(int index, const script::TCustomParam& value) override;
     int32_t SystemCount(int index) override;
     uint8_t PropertyKind(int id) override;
+    // Whether a call of system function `index` has a handler here (the
+    // script's own or the project's); a call of any other stops its
+    // expression and is told as lacking.
+    static bool ProvidesFunction(int index);
     bool CallFunction(int index, script::TParamCollectionItem& target,
                       std::span<script::TCustomParam* const> args) override;
     bool ReadGameFile(std::string_view name, std::string& bytes) override;

@@ -243,11 +243,21 @@ bool TProject::CallFunction(int index, script::TParamCollectionItem& target,
                             std::span<script::TCustomParam* const> args) {
     script::TFuncCall call(ctx_.funcs, target, args);
     call.index = index;
-    if (CallComponentFunction(ctx_.world, call) || CallGameStateFunction(*this, call) ||
-        CallFileFunction(*this, call) || CallScreenFunction(*this, call))
+    if (CallComponentFunction(ctx_.world, call) ||
+        CallProjectFunction(GameStateFunctions(), *this, call) ||
+        CallProjectFunction(FileFunctions(), *this, call) ||
+        CallProjectFunction(ScreenFunctions(), *this, call))
         return true;
     Lacking(std::string("the function \"") + script::SysFunction(index).name + "\"");
     return false;
+}
+
+bool TProject::ProvidesFunction(int index) {
+    if (index < 0 || index >= script::kSysFuncCount) return false;
+    return script::SysFunction(index).run || ProvidesComponentFunction(index) ||
+           HasProjectFunction(GameStateFunctions(), index) ||
+           HasProjectFunction(FileFunctions(), index) ||
+           HasProjectFunction(ScreenFunctions(), index);
 }
 
 }  // namespace mivo

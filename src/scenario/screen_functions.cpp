@@ -20,7 +20,6 @@
 
 namespace mivo {
 
-using script::FindSysFunction;
 using script::TFuncCall;
 
 namespace {
@@ -103,17 +102,10 @@ void GetDisplayMode(TProject& p, TFuncCall& c) {
 
 }  // namespace
 
-bool CallScreenFunction(TProject& project, TFuncCall& c) {
-    static const int kSaveScreen = FindSysFunction("SaveScreen");
-    static const int kGetDisplayMode = FindSysFunction("GetDisplayMode");
-    if (c.index == kSaveScreen) {
-        SaveScreen(project, c);
-    } else if (c.index == kGetDisplayMode) {
-        GetDisplayMode(project, c);
-    } else {
-        return false;
-    }
-    return true;
+std::span<const ProjectFunction> ScreenFunctions() {
+    static constexpr ProjectFunction kTable[] = {{"SaveScreen", SaveScreen},
+                                                 {"GetDisplayMode", GetDisplayMode}};
+    return kTable;
 }
 
 }  // namespace mivo

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/sjis.hpp"
+#include "shell/break_point.hpp"
 
 namespace mivo {
 
@@ -38,11 +39,14 @@ const char* PlayerUsage() {
            "  --cd-tracks DIR   the folder of ripped CD tracks (trackNN.ogg/.flac/.wav)\n"
            "  --soundfont FILE  the SoundFont (.sf2) of the MIDI synthesizer\n"
            "  --trace-file FILE the interpreter's trace lines into FILE (dbglog.txt)\n"
+           "  --break PAGE:LINE stop before that command of that page (start.zsb:12),\n"
+           "                    print the call stack and the variables, and end\n"
            "  --help            this text\n"
            "  --version         the version\n\n"
-           "Exit status: 0 a normal end, 1 the game could not start or an output could\n"
-           "not be written (the message says why), 2 bad usage. docs/command-line.md\n"
-           "describes it all.\n";
+           "Exit status: 0 a normal end (or a stop at the --break point), 1 the game\n"
+           "could not start or an output could not be written (the message says why),\n"
+           "2 bad usage, 3 a save could not be written, 4 the --break point was never\n"
+           "reached. docs/command-line.md describes it all.\n";
 }
 
 namespace {
@@ -112,6 +116,9 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args) {
             o.soundfont = value();
         } else if (a == "--trace-file") {
             o.trace_file = value();
+        } else if (a == "--break") {
+            o.break_at = value();
+            ParseBreakPoint(o.break_at);  // refused here, before any game starts
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {

@@ -27,6 +27,7 @@ struct PlayerOptions {
     std::string cd_tracks;           // the folder of ripped CD tracks
     std::string soundfont;           // the MIDI synthesizer's .sf2
     std::string trace_file;          // the interpreter's trace lines, into this file
+    std::string break_at;            // PAGE:LINE: stop there, print the stack and the variables
     bool help = false;
     bool version = false;
     std::vector<std::string> data;  // data folders or files, in order

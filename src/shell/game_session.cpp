@@ -13,6 +13,7 @@
 #include "platform/memory.hpp"
 #include "script/mivo_parser.hpp"
 #include "shell/archive_discovery.hpp"
+#include "shell/break_point.hpp"
 #include "shell/game_settings.hpp"
 #include "shell/ini_file.hpp"
 #include "shell/save_location.hpp"
@@ -88,6 +89,18 @@ GameSession::GameSession(const PlayerOptions& options, IDialogs& dialogs)
                        fonts_.get()};
     ctx.histories = &history_parts_;
     ctx.game_dir = std::filesystem::absolute(game_folder).lexically_normal().string();
+    if (!options.break_at.empty())
+        ctx.stop_at = [this, at = ParseBreakPoint(options.break_at)](const TPage& page,
+                                                                     int32_t index) {
+            // Once stopped, nothing more runs (not even an exit page).
+            if (break_hit_) return true;
+            if (!StopsHere(at, page, index)) return false;
+            break_hit_ = true;
+            state.terminate = true;
+            std::fputs(BreakReport(project_->CallMan(), page, index, vars_).c_str(), stdout);
+            std::fflush(stdout);
+            return true;
+        };
     ctx.save_path = [this, game_folder](const std::string& name) {
         std::string path = PrepareSavePath(
             options_.savedir, game_folder, SjisToUtf8(name),

@@ -53,6 +53,8 @@ class GameSession : private TWorldHost {
 
     // The scenario has run out: nothing runs and nothing waits to run.
     bool RanOut();
+    // The run stopped at the --break point.
+    bool BreakHit() const { return break_hit_; }
     // Nothing but input can change anything: the scenario waits for a
     // click or key, nothing moves on screen and nothing waits to be drawn.
     bool WaitsForInputOnly();
@@ -131,6 +133,7 @@ class GameSession : private TWorldHost {
     // and the trace.
     WipeContext wipes_;
     std::unique_ptr<TMivoBaseList> world_;
+    bool break_hit_ = false;
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TScreenManager> screen_;
     std::unique_ptr<TVuskCollection> images_;

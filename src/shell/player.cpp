@@ -137,7 +137,14 @@ void PrintVars(GameSession& game) {
 
 // A game that ran to its end: 0, or kSaveFailedStatus when a save could not
 // be written (each failure was told when it happened).
-int ExitStatus(const GameSession& game) {
+int ExitStatus(const GameSession& game, const PlayerOptions& options) {
+    if (!options.break_at.empty() && !game.BreakHit()) {
+        std::fprintf(stderr,
+                     "mivoplayer: the run ended without reaching %s (--break); check the page's "
+                     "name and the line (mivotool page dump shows them)\n",
+                     options.break_at.c_str());
+        return kBreakMissedStatus;
+    }
     if (!game.state.save_failed) return 0;
     std::fprintf(stderr, "mivoplayer: a save could not be written during this run (see above)\n");
     return kSaveFailedStatus;
@@ -191,7 +198,7 @@ int RunHeadless(const PlayerOptions& options) {
             !WriteShot(*path, [&] { WritePng(*path, game->Screen().Screen().Bitmap()); }))
             status = 1;
     if (options.print_vars) PrintVars(*game);
-    return status != 0 ? status : ExitStatus(*game);
+    return status != 0 ? status : ExitStatus(*game, options);
 }
 
 int RunWindowed(const PlayerOptions& options) {
@@ -304,7 +311,7 @@ int RunWindowed(const PlayerOptions& options) {
         !WriteShot(options.screenshot, [&] { WriteWindowPng(*window, options.screenshot); }))
         status = 1;
     if (options.print_vars) PrintVars(*game);
-    return status != 0 ? status : ExitStatus(*game);
+    return status != 0 ? status : ExitStatus(*game, options);
 }
 
 }  // namespace mivo

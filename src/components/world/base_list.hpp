@@ -75,6 +75,8 @@ class TMivoBaseList : public TMivoComponent {
     // The factory behind saved games and the creating functions: the kind
     // byte masked with 0x7F; null for a kind without a class.
     TMivoComponent* CreateByKind(int kind);
+    // Whether CreateByKind makes something for that kind.
+    static bool CanBuildKind(int kind);
     // A record names a kind CreateByKind did not make there: an
     // UnsupportedError for a kind of the authoring tool that this player
     // cannot build yet, a FormatError for a kind there is not.

@@ -82,9 +82,14 @@ void TMivoBaseList::RefuseKind(int kind, const std::string& where) {
     throw FormatError(where + ": component of unknown kind " + std::to_string(kind));
 }
 
+bool TMivoBaseList::CanBuildKind(int kind) {
+    kind &= 0x7F;
+    return kind < kComponentKinds && kMakers[kind];
+}
+
 TMivoComponent* TMivoBaseList::CreateByKind(int kind) {
     kind &= 0x7F;
-    if (kind >= kComponentKinds || !kMakers[kind]) return nullptr;
+    if (!CanBuildKind(kind)) return nullptr;
     std::unique_ptr<TMivoComponent> obj = kMakers[kind](this);
     TMivoComponent* raw = obj.get();
     Adopt(std::move(obj));

@@ -20,6 +20,7 @@
 #include "media/midiv.hpp"
 #include "media/wave_file.hpp"
 #include "platform/av_backend.hpp"
+#include "platform/freetype_fonts.hpp"
 #include "scenario/command.hpp"
 #include "scenario/component_commands.hpp"
 #include "scenario/named_files.hpp"
@@ -28,8 +29,15 @@
 #include "scenario/project_file.hpp"
 #include "script/mivo_parser.hpp"
 #include "script/params.hpp"
+#include "script/property_table.hpp"
 #include "script/sysfuncs.hpp"
 #include "shell/archive_discovery.hpp"
+#include "shell/command_line.hpp"
+#include "shell/game_settings.hpp"
+#include "shell/ini_file.hpp"
+#include "text/font_aliases.hpp"
+#include "text/font_registration.hpp"
+#include "text/fontpixels.hpp"
 
 namespace mivo {
 
@@ -72,6 +80,17 @@ void ForEachExpression(const TCommand& c,
     }
 }
 
+// The string constants of an expression (a face's name, say).
+std::vector<std::string> StringConstants(const script::TMivoParser& e) {
+    std::vector<std::string> out;
+    for (const script::TOpeData& op : e.Operations())
+        for (const auto& operand : op.Operands)
+            if (operand->GetKind() == script::PT_STR &&
+                !dynamic_cast<const script::TParamVar*>(operand.get()))
+                out.push_back(operand->AsStr());
+    return out;
+}
+
 // The kind a CreateObject call names by a constant; -1 when the kind is
 // worked out at run time.
 int ConstantKind(const script::TOpeData& op) {
@@ -83,12 +102,30 @@ int ConstantKind(const script::TOpeData& op) {
 }
 
 struct Collector {
-    Collector(TVrFileManager& f, int32_t key) : files(f), image_key(key) {}
+    Collector(TVrFileManager& f, int32_t key, TFontPixelManager& offered)
+        : files(f), image_key(key), fonts(offered) {}
 
     TVrFileManager& files;
     int32_t image_key = 0;
+    TFontPixelManager& fonts;
     UseCounter commands, kinds, functions;
     std::map<std::string, AuditFile> named;  // by lower-cased name
+    std::map<std::string, AuditUse> faces;   // by name as written
+
+    void NameFace(const std::string& face, const std::string& where) {
+        if (face.empty()) return;
+        auto [it, fresh] = faces.try_emplace(face);
+        if (fresh) {
+            std::vector<std::string> offered;
+            fonts.GetFontNames(offered, false);
+            const bool known =
+                fonts.FindInstalledFont(face) ||
+                std::any_of(offered.begin(), offered.end(),
+                            [&](const std::string& n) { return sjis::SameText(n, face); });
+            it->second = {face, 0, where, known};
+        }
+        ++it->second.count;
+    }
 
     void CountPage(const TPage& page) {
         static const int kCreateObject = script::FindSysFunction("CreateObject");
@@ -97,6 +134,10 @@ struct Collector {
             const std::string where = Where(page, i);
             commands.Add(c.Code(), c.Spec().name, CommandHandled(c.Code()), where);
             CountKind(KindOfCommand(c.Code()), where);
+            for (const CommandField& v : c.fields)
+                for (const auto& [id, e] : v.props)
+                    if (id == PR_FONTNAME && e)
+                        for (const std::string& face : StringConstants(*e)) NameFace(face, where);
             ForEachExpression(c, [&](const script::TMivoParser& e) {
                 for (const script::TOpeData& op : e.Operations()) {
                     if (op.Code != script::ocFunc || op.Function >= script::kSysFuncCount) continue;
@@ -203,6 +244,7 @@ struct Collector {
             for (const TFilmTrack& t : film.Tracks) {
                 const bool names_file = t.Kind() == FK_IMAGE || t.Kind() == FK_TILE ||
                                         t.Kind() == FK_PARTICLE || t.Kind() == FK_SOUND;
+                if (t.Kind() == FK_LABEL) NameFace(t.FontName, name);
                 if (names_file && !t.Source.empty()) Name(FilmRelativeName(name, t.Source), name);
                 if (!t.WipePicture.empty()) Name(FilmWipePictureName(name, t.WipePicture), name);
             }
@@ -253,7 +295,7 @@ std::vector<std::string> PageNames(TVrFileManager& files) {
 
 bool GameAudit::AllGood() const {
     if (!problems.empty()) return false;
-    for (const auto* list : {&commands, &kinds, &functions})
+    for (const auto* list : {&commands, &kinds, &functions, &fonts})
         for (const AuditUse& u : *list)
             if (!u.supported) return false;
     for (const AuditFile& f : files)
@@ -263,7 +305,22 @@ bool GameAudit::AllGood() const {
 
 GameAudit AuditGame(const std::string& data) {
     if (!std::filesystem::exists(data)) throw Error(data + ": no such folder or file");
+    // The faces the player would offer this game: installed ones, those the
+    // game's settings alias, and the pixel fonts its archives carry.
+    PlayerOptions as_run;
+    as_run.data = {data};
+    const TIniFile ini = TIniFile::Load(GameSettings::FindFile(DataDirectory(as_run)));
+    FontServiceOptions face_options;
+    face_options.aliases.ApplySettings(ini.ReadSection(kFontAliasSection));
+    const std::unique_ptr<IFontService> face_service = CreateFreeTypeFontService(face_options);
+    TPixelFontManager pixel_faces;
+    TFontTempFiles face_files;
+    TFontPixelManager faces(*face_service, pixel_faces);
+    if (GameSettings::From(ini).default_fonts_only) faces.KeepDefaultFontsOnly();
     TVrFileManager files;
+    files.on_archive_added = [&](TVrFileCollection* a) {
+        RegisterArchivePixelFonts(files, a, pixel_faces, face_files);
+    };
     DiscoverArchives(files, {data}, data);
     if (!files.Exists("mivo.zpb"))
         throw Error(data + ": no project file (mivo.zpb) in its archives or folder: not a game");
@@ -271,7 +328,7 @@ GameAudit AuditGame(const std::string& data) {
 
     GameAudit audit;
     audit.game = data;
-    Collector c(files, setting.image_key);
+    Collector c(files, setting.image_key, faces);
     c.Name(setting.start_page, "mivo.zpb");
     c.Name(setting.exit_page, "mivo.zpb");
     for (const std::string& name : PageNames(files)) {
@@ -290,6 +347,7 @@ GameAudit AuditGame(const std::string& data) {
     audit.kinds = c.kinds.List();
     audit.functions = c.functions.List();
     for (auto& [key, f] : c.named) audit.files.push_back(f);
+    for (auto& [key, face] : c.faces) audit.fonts.push_back(face);
     return audit;
 }
 
@@ -320,7 +378,7 @@ std::string JsonUses(const std::vector<AuditUse>& uses) {
     std::string out = "[";
     for (size_t i = 0; i < uses.size(); ++i) {
         const AuditUse& u = uses[i];
-        out += std::string(i ? "," : "") + "\n    {\"name\": " + JsonString(u.name) +
+        out += std::string(i ? "," : "") + "\n    {\"name\": " + JsonString(Utf8(u.name)) +
                ", \"count\": " + std::to_string(u.count) +
                ", \"first\": " + JsonString(Utf8(u.first)) +
                ", \"supported\": " + (u.supported ? "true" : "false") + "}";
@@ -362,8 +420,8 @@ std::string UseTable(const std::string& title, const std::string& what,
                      const std::vector<AuditUse>& uses) {
     std::vector<std::vector<std::string>> rows = {{what, "uses", "first", "status"}};
     for (const AuditUse& u : uses)
-        rows.push_back(
-            {u.name, std::to_string(u.count), Utf8(u.first), u.supported ? "ok" : "NOT SUPPORTED"});
+        rows.push_back({Utf8(u.name), std::to_string(u.count), Utf8(u.first),
+                        u.supported ? "ok" : "NOT SUPPORTED"});
     return Table(title, uses.empty() ? std::vector<std::vector<std::string>>{} : rows);
 }
 
@@ -374,6 +432,11 @@ std::string AuditTable(const GameAudit& a) {
     out += UseTable("Commands", "command", a.commands);
     out += UseTable("Component kinds", "kind", a.kinds);
     out += UseTable("System functions", "function", a.functions);
+    std::vector<std::vector<std::string>> faces = {{"face", "uses", "first", "status"}};
+    for (const AuditUse& u : a.fonts)
+        faces.push_back({Utf8(u.name), std::to_string(u.count), Utf8(u.first),
+                         u.supported ? "ok" : "NOT INSTALLED (a similar face stands in)"});
+    out += Table("Fonts", a.fonts.empty() ? std::vector<std::vector<std::string>>{} : faces);
     std::vector<std::vector<std::string>> rows = {{"file", "format", "first", "status"}};
     for (const AuditFile& f : a.files)
         rows.push_back({Utf8(f.name), f.format, Utf8(f.first),
@@ -392,7 +455,8 @@ std::string AuditJson(const GameAudit& a) {
     for (size_t i = 0; i < a.pages.size(); ++i)
         out += std::string(i ? ", " : "") + JsonString(Utf8(a.pages[i]));
     out += "],\n  \"commands\": " + JsonUses(a.commands) + ",\n  \"kinds\": " + JsonUses(a.kinds) +
-           ",\n  \"functions\": " + JsonUses(a.functions) + ",\n  \"files\": [";
+           ",\n  \"functions\": " + JsonUses(a.functions) + ",\n  \"fonts\": " + JsonUses(a.fonts) +
+           ",\n  \"files\": [";
     for (size_t i = 0; i < a.files.size(); ++i) {
         const AuditFile& f = a.files[i];
         out += std::string(i ? "," : "") + "\n    {\"name\": " + JsonString(Utf8(f.name)) +

@@ -30,6 +30,10 @@ struct GameAudit {
     std::string game;                // as given
     std::vector<std::string> pages;  // every page read, in name order
     std::vector<AuditUse> commands, kinds, functions;
+    // Faces named by the font properties of the pages and by films'
+    // captions; supported when installed, aliased or a pixel font of the
+    // game (another face stands in for the rest).
+    std::vector<AuditUse> fonts;
     std::vector<AuditFile> files;
     // Pages that could not be read, the reason beside each.
     std::vector<std::string> problems;

@@ -37,7 +37,7 @@ golden demo_audit_json.txt "$work/demo_audit.json"
 # A game with a kind of component no class answers (kind 1, LT_AUDIO, by
 # CreateObject), a function without a handler, a picture named in another
 # letter case (found: the player looks names up without regard to case), one
-# that is not there, and a damaged sound.
+# that is not there, a damaged sound, and a face no one has.
 src=$work/src
 mkdir -p "$src/scenario" "$src/resources" "$work/pics"
 cat > "$src/project.txt" <<'TXT'
@@ -54,6 +54,8 @@ ImgNew NAME="\"gone\"" SOURCE="\"nothere.vkx\"" runon
 Sound NAME="\"s\"" SOURCE="\"broken.wav\"" runon
 Calc expr="made = CreateObject(1, \"thing\")"
 Calc expr="shot = SetWallPaper(\"bg.vkx\", 0)"
+Caption NAME="\"a\"" TEXT="\"x\"" FONTNAME="\"ＭＳ ゴシック\"" runon
+Caption NAME="\"b\"" TEXT="\"y\"" FONTNAME="\"No Such Face\"" runon
 TXT
 cp "$art/room.png" "$work/pics/bg.png"
 printf 'RIFF\044\000\000\000WAVEfmt \020\000\000\000\377\377' > "$src/resources/broken.wav"
@@ -70,6 +72,8 @@ expect "CreateObject itself is supported" '{"name": "CreateObject", "count": 1, 
 expect "a picture named in another case is found" '{"name": "BG.VKX", "format": "picture", "first": "start.zsb:1", "found": true, "readable": true'
 expect "a missing picture is missing" '{"name": "nothere.vkx", "format": "picture", "first": "start.zsb:2", "found": false'
 expect "a damaged sound is unreadable" '{"name": "broken.wav", "format": "sound", "first": "start.zsb:3", "found": true, "readable": false, "problem": "..*"}'
+expect "an aliased face is there" '{"name": "ＭＳ ゴシック", "count": 1, "first": "start.zsb:6", "supported": true}'
+expect "a face nowhere is not" '{"name": "No Such Face", "count": 1, "first": "start.zsb:7", "supported": false}'
 expect "the kinds of the creating commands" '{"name": "LT_IMAGES", "count": 2, "first": "start.zsb:1", "supported": true}'
 "$tool" audit "$work/game" > "$work/small.txt"
 grep -q "LT_AUDIO .*NOT SUPPORTED" "$work/small.txt" && grep -q "nothere.vkx .*MISSING" "$work/small.txt" \

@@ -386,11 +386,11 @@ std::string JsonUses(const std::vector<AuditUse>& uses) {
     return out + (uses.empty() ? "]" : "\n  ]");
 }
 
-// Widths are counted in characters, not bytes: the names may be Japanese.
+// The columns a cell takes in a terminal: a game's names are CP932, where
+// a character of two bytes is a wide one and a character of one byte
+// (half-width kana too) is narrow.
 size_t ShownWidth(const std::string& utf8) {
-    size_t shown = 0;
-    for (unsigned char ch : utf8) shown += (ch & 0xC0) != 0x80;
-    return shown;
+    return Utf8ToSjis(utf8).size();
 }
 
 std::string Row(const std::vector<std::string>& cells, const std::vector<size_t>& widths) {

@@ -9,13 +9,9 @@ demo=$2
 art=$3
 player=$4
 here=$(dirname "$0")
-fail=0
-work=$(mktemp -d)
-saves=$(mktemp -d)
-export XDG_DATA_HOME=$saves
-trap 'rm -rf "$work" "$saves"' EXIT
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
+. "$here/../checks.sh"
+# The player's saves stay in the scratch folder.
+export XDG_DATA_HOME=$work/saves
 golden() { # name file
     if [ -n "${MIVO_UPDATE_GOLDEN:-}" ]; then cp "$2" "$here/golden/$1"; fi
     if cmp -s "$2" "$here/golden/$1"; then

@@ -37,11 +37,14 @@ const std::vector<Command>& AuditCommands() {
          "without running it: its project file and every page in its archives and\n"
          "loose files. Lists every command and component kind the pages use (by the\n"
          "creating commands and by CreateObject with a constant kind) and every\n"
-         "system function their expressions call, each with its count, the page and\n"
-         "line of its first use, and whether this player supports it; then every file\n"
+         "system function their expressions call, and every font face the pages and\n"
+         "films ask for, each with its count, the page and line of its first use, and\n"
+         "whether this player supports it (a face: installed, aliased in game.ini or a\n"
+         "pixel font of the game); then every file\n"
          "the project, pages, text blocks, films and preview menus name, whether it is\n"
-         "found (archives first, then loose files, without regard to case) and whether\n"
-         "this player's readers take it. --json prints the same for tools.\n\n"
+         "found (as the player looks it up: loose files, archives, discs, without\n"
+         "regard to case) and whether this player's readers take it. --json prints\n"
+         "the same for tools.\n\n"
          "Exit status: 0 everything is supported and found, 3 something is not,\n"
          "1 the game cannot be read, 2 bad usage.\n",
          RunAudit},

@@ -219,7 +219,9 @@ struct Collector {
             return LoadGamePicture(read, name, image_key) ? "" : "no picture";
         }
         if (f.format == "sound") {
-            auto source = std::make_unique<TMemoryStream>(files.ReadAll(name));
+            // Read through a window, as the player plays it: a long piece of
+            // music is not taken into memory whole.
+            std::unique_ptr<TStream> source = files.OpenRange(name);
             if (ext == ".wav") {
                 TWaveDecoder decoder(std::move(source), name);
             } else {

@@ -36,12 +36,16 @@ TMediaManager* TMediaSystem::ManagerFor(const std::string& source) const {
 
 bool TMediaSystem::SourceExists(const std::string& name) { return files_.Exists(name); }
 
-std::unique_ptr<TStream> TMediaSystem::OpenSource(const std::string& name) {
+std::unique_ptr<TStream> OpenMediaSource(TVrFileManager& files, const std::string& name) {
     // Media entries are stored as they are and played through a window; one
     // that was packed anyway is unpacked into memory first.
-    const TVrFile* e = files_.FindEntry(name);
-    if (e && !e->data && !e->stored) return std::make_unique<TMemoryStream>(files_.ReadAll(name));
-    return files_.OpenRange(name);
+    const TVrFile* e = files.FindEntry(name);
+    if (e && !e->data && !e->stored) return std::make_unique<TMemoryStream>(files.ReadAll(name));
+    return files.OpenRange(name);
+}
+
+std::unique_ptr<TStream> TMediaSystem::OpenSource(const std::string& name) {
+    return OpenMediaSource(files_, name);
 }
 
 std::string TMediaSystem::ReadSource(const std::string& name) { return files_.ReadAll(name); }

@@ -97,4 +97,9 @@ private:
     std::unique_ptr<TMidiManager> midi_;
 };
 
+// A media file of the game as the players read it: a window on the file or
+// the archive entry, or, for an entry that was packed anyway, its bytes
+// unpacked into memory.
+std::unique_ptr<TStream> OpenMediaSource(TVrFileManager& files, const std::string& name);
+
 }  // namespace mivo

@@ -17,7 +17,9 @@
 #include "data/streams.hpp"
 #include "data/vrfiles.hpp"
 #include "graphics/film_file.hpp"
+#include "media/media_system.hpp"
 #include "media/midiv.hpp"
+#include "media/video_decoder.hpp"
 #include "media/wave_file.hpp"
 #include "platform/av_backend.hpp"
 #include "platform/freetype_fonts.hpp"
@@ -219,9 +221,9 @@ struct Collector {
             return LoadGamePicture(read, name, image_key) ? "" : "no picture";
         }
         if (f.format == "sound") {
-            // Read through a window, as the player plays it: a long piece of
-            // music is not taken into memory whole.
-            std::unique_ptr<TStream> source = files.OpenRange(name);
+            // Read as the player plays it: through a window on the file, so
+            // that a long piece of music is not taken into memory whole.
+            std::unique_ptr<TStream> source = OpenMediaSource(files, name);
             if (ext == ".wav") {
                 TWaveDecoder decoder(std::move(source), name);
             } else {
@@ -238,9 +240,16 @@ struct Collector {
             song.Parse(files.ReadAll(name));
             return song.Damage();
         }
-        if (f.format == "movie")
-            return TMivoBaseList::CanBuildKind(LT_VIDEO) ? ""
-                                                         : "this player does not show movies yet";
+        if (f.format == "movie") {
+            if (!TMivoBaseList::CanBuildKind(LT_VIDEO)) return "this player does not show movies";
+            // Opened as the player opens it, and its first picture decoded.
+            TAvMediaBackend backend;
+            auto video = backend.OpenVideo(OpenMediaSource(files, name), name, true);
+            int32_t start = 0, end = 0;
+            if (!video->Decode(start, end))
+                return video->Problem().empty() ? "a movie without pictures" : video->Problem();
+            return "";
+        }
         if (f.format == "film") {
             const TFilmFile film = ReadFilm(files.ReadAll(name), name);
             for (const TFilmTrack& t : film.Tracks) {

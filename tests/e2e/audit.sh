@@ -83,7 +83,7 @@ mkdir "$work/empty"
     || { bad "no game: exit $rc"; cat "$work/err"; }
 
 # --break: the call stack and the variables where the run stops.
-"$player" --headless --break square.zsb:3 "$demo" > "$work/demo_break.txt" 2> /dev/null; rc=$?
+"$player" --headless --input "$here/demo_start.txt" --break square.zsb:3 "$demo" > "$work/demo_break.txt" 2> /dev/null; rc=$?
 [ $rc = 0 ] && ok "--break: exit 0 at the break point" || bad "--break: exit $rc, not 0"
 golden demo_break.txt "$work/demo_break.txt"
 "$player" --headless --frames 5 --break start.zsb:999 "$demo" > /dev/null 2> "$work/err"; rc=$?

@@ -183,7 +183,9 @@ TEST(GameWrites, OpenUrlHandsOnlyWebAndMailAddressesToTheDesktop) {
         const size_t before = g.Opened().size();
         EXPECT_EQ(Eval(g, "OpenUrl(" + Quoted(c.url) + ")"), "FALSE") << c.url;
         ASSERT_EQ(g.Opened().size(), before + (c.opened ? 1 : 0)) << c.url;
-        if (c.opened) EXPECT_EQ(g.Opened().back(), c.url);
+        if (c.opened) {
+            EXPECT_EQ(g.Opened().back(), c.url);
+        }
     }
     // An existing folder of the game is not opened either.
     EXPECT_EQ(Eval(g, "OpenUrl(" + Quoted(Backslashed(g.GameFolder())) + ")"), "FALSE");

@@ -97,6 +97,9 @@ work=$(mktemp -d)
 # writes new pictures instead.
 golden() {
     local name=$1 input=$2 f=$3
+    if [ -n "${MIVO_SANITIZED:-}" ] && { [ "$name" = movie ] || [ "$name" = places ]; }; then
+        echo "skip $name picture at frame $f (not compared in the sanitized build)"; return
+    fi
     local args=()
     if [ "$input" != "-" ]; then args=(--input "$here/$input"); fi
     fresh --headless --frames "$f" "${args[@]}" --screenshot "$work/$name$f.png" "$demo" 2>/dev/null

@@ -40,7 +40,9 @@ std::unique_ptr<mivo::TVrFileCollection> ArchiveOf(const std::string& file) {
 
 // Where an entry's stored bytes lie in a save file's bytes: offset, size.
 std::pair<size_t, size_t> EntrySpan(const std::string& file, const std::string& name) {
-    const mivo::TVrFile* e = ArchiveOf(file)->Find(name);
+    // The archive is kept while its entry is read.
+    const auto archive = ArchiveOf(file);
+    const mivo::TVrFile* e = archive->Find(name);
     return e ? std::pair{static_cast<size_t>(e->offset), static_cast<size_t>(e->size)}
              : std::pair{size_t{0}, size_t{0}};
 }
